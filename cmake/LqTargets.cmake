@@ -41,8 +41,13 @@ function(lq_add_fuzzer)
 endfunction()
 
 # lq_version_script(<target> <file>): export exactly the symbols that <file> lists.
+# --no-undefined is left out of the fuzz build: clang links its sanitizer runtimes into
+# executables only, so a sanitized shared library has undefined runtime symbols by design.
 function(lq_version_script target file)
-  target_link_options(${target} PRIVATE "-Wl,--version-script=${file}" "-Wl,--no-undefined")
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${file}")
+  if(NOT LQ_FUZZ)
+    target_link_options(${target} PRIVATE "-Wl,--no-undefined")
+  endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${file})
 endfunction()
 

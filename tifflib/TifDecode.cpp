@@ -104,7 +104,11 @@ private:
             if (h < 128) {
                 const std::size_t n = h + 1;
                 if (i + 1 + n > available || done + n > bytes) break;
-                std::memcpy(out + done, p + i + 1, n);
+                // A literal is at most 128 bytes: copying a fixed 128 (into the row's slack)
+                // is much faster than a copy of the exact, varying length.
+                static_assert(kRowSlack >= 128);
+                if (i + 1 + 128 <= available) std::memcpy(out + done, p + i + 1, 128);
+                else std::memcpy(out + done, p + i + 1, n);
                 i += 1 + n;
                 done += n;
             } else if (h > 128) {

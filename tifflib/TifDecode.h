@@ -52,13 +52,17 @@ private:
     std::uint64_t bufAt_ = 0;  // file offset of buf_[0]
 };
 
+// Writable bytes that every row buffer handed to a decoder has past the row's end: a decoder
+// may copy whole blocks and spill into them instead of copying the exact length.
+constexpr std::size_t kRowSlack = 128;
+
 class RowDecoder {
 public:
     virtual ~RowDecoder() = default;
     // Called at the start of every strip: the decoder forgets what it carried.
     virtual void startStrip() = 0;
-    // Decodes the next `bytes` bytes of image row into `out`. False when the data ends early
-    // or is corrupt beyond repair.
+    // Decodes the next `bytes` bytes of image row into `out` (followed by kRowSlack spare
+    // bytes). False when the data ends early or is corrupt beyond repair.
     virtual bool decodeRow(StripSource& src, std::uint8_t* out, std::size_t bytes) = 0;
 };
 

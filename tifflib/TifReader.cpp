@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/Dib.h"
 #include "tifflib/TifDecode.h"
 #include "tifflib/TifDirectory.h"
@@ -43,6 +47,36 @@ OpenPage openPage(TifIo& io, int page) {
 }
 
 int dibBitsFor(std::uint32_t p) { return p == 1 ? 1 : p <= 4 ? 4 : p <= 8 ? 8 : 24; }
+
+void swapRedBluePlain(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width) {
+    for (std::uint32_t x = 0; x < width; ++x, src += 3, dst += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+    }
+}
+
+#if defined(__x86_64__)
+// Five pixels per 16-byte shuffle. Every load and store stays inside the row: a DIB row that
+// spills into its neighbour would overwrite a row already written.
+__attribute__((target("ssse3"))) void swapRedBlueSsse3(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    std::uint32_t x = 0;
+    for (; x + 6 <= width; x += 5, src += 15, dst += 15)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), order));
+    swapRedBluePlain(src, dst, width - x);
+}
+#endif
+
+// RGB samples into blue, green, red.
+void swapRedBlue(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width) {
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) return swapRedBlueSsse3(src, dst, width);
+#endif
+    swapRedBluePlain(src, dst, width);
+}
 
 // Turns the file's rows (one interleaved row at a time, already fixed up) into DIB rows.
 class RowUnpacker {
@@ -100,12 +134,8 @@ private:
         const int step = h_.bitsPerSample == 16 ? 2 : 1;
         const int high = (step == 2 && !big_) ? 1 : 0;
         const bool cmyk = h_.photometric == 5 && spp >= 4;
-        if (step == 1 && spp == 3) {  // the common case, kept tight
-            for (std::uint32_t x = 0; x < h_.width; ++x, src += 3, dst += 3) {
-                dst[0] = src[2];
-                dst[1] = src[1];
-                dst[2] = src[0];
-            }
+        if (step == 1 && spp == 3) {  // the common case
+            swapRedBlue(src, dst, h_.width);
             return;
         }
         for (std::uint32_t x = 0; x < h_.width; ++x, dst += 3) {
@@ -167,7 +197,7 @@ public:
         const std::uint32_t planes = h_.planes;
         const std::uint64_t planeRow = planes == 1 ? h_.bytesPerRow : (std::uint64_t(h_.width) * h_.bitsPerSample + 7) / 8;
         if (planes > 1 && h_.bitsPerSample != 8 && h_.bitsPerSample != 16) return kErrBitsPerSample;
-        std::vector<std::uint8_t> row(h_.bytesPerRow), planeBuf(planes > 1 ? planeRow : 0);
+        std::vector<std::uint8_t> row(h_.bytesPerRow + kRowSlack), planeBuf(planes > 1 ? planeRow + kRowSlack : 0);
         for (std::uint32_t p = 0; p < planes; ++p) {
             sources_.emplace_back(io_, h_.fillOrder == 2);
             decoders_.push_back(makeRowDecoder(h_));
@@ -187,7 +217,7 @@ public:
             } else {
                 if (predicted) undoPredictor(row.data(), h_, big_);
                 if (h_.photometric == 0)
-                    for (std::uint8_t& b : row) b = std::uint8_t(~b);
+                    for (std::size_t i = 0; i < h_.bytesPerRow; ++i) row[i] = std::uint8_t(~row[i]);
                 unpacker_.unpack(row.data(), dibRowAt, dibBitCount);
             }
             if ((y + 1) % step == 0 && !progress.report(int(std::uint64_t(y + 1) * 100 / h_.height))) return kErrCancelled;
