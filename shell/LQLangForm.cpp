@@ -2,12 +2,18 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QFont>
 #include <QMenu>
 #include <QScreen>
 #include <QWidget>
 
 #include "shell/LQLang.h"
+
+#include <memory>
 
 namespace {
 
@@ -62,3 +68,20 @@ void TranslateForm(QObject* component, int screenWidth) {
     form->setFont(QFont(QStringLiteral("Arial"), 7));
     form->resize(form->width() * 700 / 800, form->height() * 700 / 800);
 }
+
+bool InstallQtTranslations(const QString& languageCode) {
+    static QTranslator* installed = nullptr;
+    auto translator = std::make_unique<QTranslator>();
+    if (languageCode.isEmpty() ||
+        !translator->load(QStringLiteral("qtbase_") + languageCode, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    installed = translator.release();
+    QCoreApplication::installTranslator(installed);
+    return true;
+}
+
+QString LanguageCodeOfCatalog(const QString& catalogPath) { return QFileInfo(catalogPath).completeBaseName(); }

@@ -8,6 +8,7 @@
 
 #include "platform/qt/QtMessageSink.h"
 #include "shell/LQLang.h"
+#include "shell/LQLangForm.h"
 #include "shell/Main.h"
 
 namespace {
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
 
     SetLanguageChoice(options.language);
     if (!LoadLanguageLibrary()) return 1;
+    InstallQtTranslations(LanguageCodeOfCatalog(LanguageLibraryPath()));
 
     TMainForm mainForm;
     mainForm.show();

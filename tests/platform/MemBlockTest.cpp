@@ -55,7 +55,11 @@ TEST(MemBlock, HandleIsFoundFromLockedAddressAndFreesTheBlock) {
     EXPECT_EQ(lqMemHandleOf(p), nullptr);  // the address no longer belongs to a block
     int local = 0;
     EXPECT_EQ(lqMemHandleOf(&local), nullptr);
-    EXPECT_EQ(lqMemHandleOf(static_cast<char*>(lqMemLock(h)) + 1), nullptr);
+    // An address inside a live block is not the address its lock answered.
+    HLQMEM live = lqMemAlloc(16);
+    EXPECT_EQ(lqMemHandleOf(static_cast<char*>(lqMemLock(live)) + 1), nullptr);
+    EXPECT_EQ(lqMemUnlock(live), 0);
+    EXPECT_TRUE(lqMemFree(live));
 }
 
 TEST(MemBlock, BadAndFreedHandlesAreRejected) {

@@ -193,4 +193,21 @@ TEST(LangCatalog, ShippedCatalogsAgreeInWhatTheCompositionsRelyOn) {
     }
 }
 
+// Qt's standard buttons follow the catalog's language; a language Qt has no translation for
+// leaves the last one in place.
+TEST(QtTranslations, StandardButtonsSpeakTheCatalogsLanguage) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name};
+    QApplication app(argc, argv);
+    EXPECT_EQ(LanguageCodeOfCatalog(QStringLiteral("/usr/share/lumquil/lang/de.lang")), "de");
+    ASSERT_TRUE(InstallQtTranslations(QStringLiteral("de")));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Ja");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No"), "&Nein");
+    EXPECT_FALSE(InstallQtTranslations(QStringLiteral("xx")));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Ja");
+    ASSERT_TRUE(InstallQtTranslations(QStringLiteral("en")));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Yes");
+}
+
 }  // namespace
