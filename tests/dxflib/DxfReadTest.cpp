@@ -351,7 +351,7 @@ TEST(DxfExtents, ScaleOutputExtentAndTheFarAndTheHuge) {
     EXPECT_DOUBLE_EQ(d.inner.x0, 40000);
     EXPECT_DOUBLE_EQ(d.inner.y1, -89995);
     EXPECT_EQ(d.width, 29272);
-    // Larger than 32000 units: a scale below 1 instead of 0.
+    // Larger than 32000 units: a real scale below 1, so that the drawing still draws.
     d = read(ascii(entities(line(0, 0, 1e6, 5e5))));
     EXPECT_NEAR(d.scale, 32000.0 / 1000001, 1e-12);
     EXPECT_EQ(d.width, 32000);
