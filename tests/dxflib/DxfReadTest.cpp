@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 #include "dxflib/DxfGroups.h"
 #include "dxflib/DxfRender.h"
 #include "tests/dxflib/DxfTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -91,17 +93,45 @@ TEST(DxfGroups, CodesWithOrWithoutBlanksAndEveryLineEndReadTheSame) {
     EXPECT_EQ(read("\xEF\xBB\xBF" + padded).entities.size(), 2u);
 }
 
+// A comma-decimal locale (de_DE.UTF-8) built into a private folder and in force for the whole
+// process while this lives; the C locale comes back afterwards.
+class CommaDecimalLocale {
+public:
+    CommaDecimalLocale() {
+        built_ = lqtest::run("localedef -i de_DE -f UTF-8 " + lqtest::shellQuote(dir_.file("de_DE.UTF-8")));
+        ::setenv("LOCPATH", dir_.path().c_str(), 1);
+        active_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    }
+    ~CommaDecimalLocale() {
+        std::setlocale(LC_ALL, "C");
+        ::unsetenv("LOCPATH");
+    }
+    bool active() const { return active_; }
+    const std::string& localedefOutput() const { return built_.output; }
+
+private:
+    lqtest::TempDir dir_;
+    lqtest::CommandResult built_;
+    bool active_ = false;
+};
+
 TEST(DxfGroups, NumbersAreReadWholeAndWithoutTheLocale) {
-    const char* previous = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    const Drawing d = read(ascii(entities(
-        {{0, "POINT"}, {10, "  1.5e2 "}, {20, "-0.25"}, {0, "CIRCLE"}, {10, "+3"}, {20, "4"}, {40, "2"}, {62, " 5"}})));
-    if (previous) std::setlocale(LC_NUMERIC, "C");
+    const CommaDecimalLocale german;
+    ASSERT_TRUE(german.active()) << "de_DE.UTF-8 could not be built or set: " << german.localedefOutput();
+    // The C library itself now reads "1.5" as 1: only a reader free of the locale gets 1.5.
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    ASSERT_EQ(std::strtod("1.5", nullptr), 1.0);
+
+    const Drawing d = read(ascii(entities({{0, "POINT"}, {10, "1.5"}, {20, "  1.5e2 "},
+                                           {0, "CIRCLE"}, {10, "+3"}, {20, "-0.25"}, {40, "2.75"}, {62, " 5"}})));
     ASSERT_EQ(d.entities.size(), 2u);
-    EXPECT_EQ(d.entities[0].p[0], (lqdxf::Point{150, -0.25}));
+    EXPECT_EQ(d.entities[0].p[0], (lqdxf::Point{1.5, 150}));
+    EXPECT_EQ(d.entities[1].p[0], (lqdxf::Point{3, -0.25}));
+    EXPECT_EQ(d.entities[1].radius, 2.75);
     EXPECT_EQ(d.entities[1].color, 5);
     struct Case { Groups groups; std::uint32_t line; };
     const Case bad[] = {
-        {entities({{0, "POINT"}, {10, "1,5"}}), 7},
+        {entities({{0, "POINT"}, {10, "1,5"}}), 7},  // the locale's own way of writing 1.5
         {entities({{0, "POINT"}, {10, "1e999"}}), 7},
         {entities({{0, "POINT"}, {62, "7x"}}), 7},
         {entities({{0, "POINT"}, {10, ""}}), 7},
