@@ -54,6 +54,17 @@ thread_local Call* tConverting = nullptr;
 
 short reportConversion(std::int32_t percent, std::int32_t) { return tConverting->report(percent) ? 1 : 0; }
 
+// Puts `call` behind reportConversion for its lifetime (the one before it back afterwards).
+class Converting {
+public:
+    explicit Converting(Call& call) : outer_(tConverting) { tConverting = &call; }
+    ~Converting() { tConverting = outer_; }
+    Converting(const Converting&) = delete;
+    Converting& operator=(const Converting&) = delete;
+private:
+    Call* const outer_;
+};
+
 short fail(const DxfError& e) {
     lqSetLastError(lastErrorCode(e));
     return -1;
@@ -132,11 +143,12 @@ short reduce(HLQMEM dib, int bits, short dither, short showErrors, Call& call) {
     }
     const short count = bits == 8 ? 256 : bits == 4 ? 16 : 0;
     lqp::MemLock lock(dib);
-    Call* const outer = tConverting;
-    tConverting = &call;
-    const short code = ConvertDib(lock.data(), 24, short(bits), dither, count, palette, showErrors, call.user,
-                                  call.progress ? reportConversion : nullptr);
-    tConverting = outer;
+    short code = 0;
+    {
+        const Converting converting(call);
+        code = ConvertDib(lock.data(), 24, short(bits), dither, count, palette, showErrors, call.user,
+                          call.progress ? reportConversion : nullptr);
+    }
     if (code == 1) return 1;
     if (call.cancelled) return fail({Reason::Cancelled, 0});
     return fail({code == kColorOutOfMemory ? Reason::OutOfMemory : Reason::ReduceFailed, 0});
