@@ -119,6 +119,7 @@ struct Block {
     Box outer;  // of the entities in block space, once resolved
     Box inner;
     std::uint64_t drawn = 0;  // entities drawn for one INSERT of the block, nested ones expanded
+    int height = 0;           // levels of blocks it inserts below it: 0 when it inserts none
 };
 
 // Limits that keep hostile drawings from exhausting the stack, the memory or the time.

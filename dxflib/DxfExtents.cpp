@@ -74,13 +74,18 @@ class BlockBoxes {
 public:
     explicit BlockBoxes(Drawing& d) : d_(d), state_(d.blocks.size(), State::New) {}
 
-    DxfError sum(const Segmented<Entity>& list, Box& outer, Box& inner, std::uint64_t& drawn, int depth) {
+    // Adds up the entities of a list at `depth` (0 for the drawing's own) and sets `height`
+    // to the number of block levels below it.
+    DxfError sum(const Segmented<Entity>& list, Box& outer, Box& inner, std::uint64_t& drawn, int& height,
+                 int depth) {
         for (const Entity& e : list) {
             std::uint64_t n = 1;
             if (e.kind == EntityKind::Insert) {
                 if (e.block < 0) continue;  // a missing block contributes nothing
                 if (DxfError err = block(e.block, e.line, depth + 1); err.reason != Reason::None) return err;
-                n = d_.blocks[std::size_t(e.block)].drawn;
+                const Block& b = d_.blocks[std::size_t(e.block)];
+                n = b.drawn;
+                height = std::max(height, b.height + 1);
             }
             const EntityBoxes b = boxesOf(e, d_);
             outer.add(b.outer);
@@ -94,14 +99,19 @@ public:
 private:
     enum class State { New, Open, Done };
 
+    // Resolves the block inserted at `depth` (1 for an INSERT among the drawing's own entities).
+    // A block already resolved through a shallower INSERT is checked again here: its deepest
+    // level lies `height` below this one.
     DxfError block(int index, std::uint32_t line, int depth) {
         State& s = state_[std::size_t(index)];
-        if (s == State::Done) return {};
+        Block& b = d_.blocks[std::size_t(index)];
         if (s == State::Open) return {Reason::BlockCycle, line};
+        if (s == State::Done)
+            return depth + b.height > kMaxBlockNesting ? DxfError{Reason::NestingTooDeep, line} : DxfError{};
         if (depth > kMaxBlockNesting) return {Reason::NestingTooDeep, line};
         s = State::Open;
-        Block& b = d_.blocks[std::size_t(index)];
-        if (DxfError err = sum(b.entities, b.outer, b.inner, b.drawn, depth); err.reason != Reason::None) return err;
+        if (DxfError err = sum(b.entities, b.outer, b.inner, b.drawn, b.height, depth); err.reason != Reason::None)
+            return err;
         state_[std::size_t(index)] = State::Done;
         return {};
     }
@@ -130,7 +140,9 @@ std::int32_t Drawing::pixelsPerMeter() const { return std::int32_t(scale * 100 *
 DxfError readDrawing(Input& in, Drawing& d) {
     try {
         if (DxfError err = parseSections(in, d); err.reason != Reason::None) return err;
-        if (DxfError err = BlockBoxes(d).sum(d.entities, d.outer, d.inner, d.drawn, 0); err.reason != Reason::None)
+        int height = 0;
+        if (DxfError err = BlockBoxes(d).sum(d.entities, d.outer, d.inner, d.drawn, height, 0);
+            err.reason != Reason::None)
             return err;
     } catch (const std::bad_alloc&) {
         return {Reason::OutOfMemory, 0};

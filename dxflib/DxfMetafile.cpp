@@ -14,15 +14,15 @@ HLQMETAFILE drawMetafile(const Drawing& d, const Progress& progress, DxfError& e
     lqSetMapMode(dc, kLqMapAnisotropic);
     lqSetWindowOrg(dc, 0, 0, nullptr);
     lqSetWindowExt(dc, d.width, d.height, nullptr);
-    bool finished = false;
+    Reason stop = Reason::None;
     {
         GdiBackend backend(dc);
-        finished = render(d, backend, progress);
+        stop = render(d, backend, progress);
     }
     HLQMETAFILE m = lqCloseMetafile(dc);
-    if (!finished || !m) {
+    if (stop != Reason::None || !m) {
         lqDeleteMetafile(m);
-        error = {finished ? Reason::OutOfMemory : Reason::Cancelled, 0};
+        error = {stop != Reason::None ? stop : Reason::OutOfMemory, 0};
         return nullptr;
     }
     return m;

@@ -16,18 +16,23 @@ public:
     Renderer(const Drawing& d, Backend& out, const Progress& progress)
         : d_(d), out_(out), progress_(progress), step_(std::max<std::uint64_t>(1, d.groups / 20)) {}
 
-    bool run() {
+    Reason run() {
         entities(d_.entities, d_.view());
-        if (!cancelled_ && progress_) progress_(100);
-        return !cancelled_;
+        if (stop_ == Reason::None && progress_) progress_(100);
+        return stop_;
     }
 
 private:
     void entities(const Segmented<Entity>& list, const Transform& t) {
         for (const Entity& e : list) {
-            if (cancelled_) return;
+            if (stop_ != Reason::None) return;
             if (e.kind == EntityKind::Insert) {
                 if (e.block < 0) continue;
+                // Reading refuses deeper drawings; the recursion keeps its own bound all the same.
+                if (inserts_.size() >= std::size_t(kMaxBlockNesting)) {
+                    stop_ = Reason::NestingTooDeep;
+                    return;
+                }
                 inserts_.push_back({e.color, e.lineType});
                 entities(d_.blocks[std::size_t(e.block)].entities, e.placement.then(t));
                 inserts_.pop_back();
@@ -42,7 +47,7 @@ private:
     void tick() {
         if (++count_ % step_ != 0 || !progress_) return;
         percent_ = std::min(100, percent_ + 5);
-        if (!progress_(percent_)) cancelled_ = true;
+        if (!progress_(percent_)) stop_ = Reason::Cancelled;
     }
 
     void draw(const Entity& e, const Transform& t) {
@@ -111,7 +116,7 @@ private:
     const std::uint64_t step_;
     std::uint64_t count_ = 0;
     int percent_ = 0;
-    bool cancelled_ = false;
+    Reason stop_ = Reason::None;
     std::vector<Enclosing> inserts_;
     std::vector<IPoint> points_;
 };
@@ -145,6 +150,6 @@ bool resolveDotted(const Drawing& d, const Entity& e, std::span<const Enclosing>
     return t >= 0 && std::size_t(t) < d.lineTypes.size() && d.lineTypes[std::size_t(t)].dashCount > 1;
 }
 
-bool render(const Drawing& d, Backend& out, const Progress& progress) { return Renderer(d, out, progress).run(); }
+Reason render(const Drawing& d, Backend& out, const Progress& progress) { return Renderer(d, out, progress).run(); }
 
 }  // namespace lqdxf

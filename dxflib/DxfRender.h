@@ -47,8 +47,9 @@ public:
 // Called with the percentage done; answers false to cancel.
 using Progress = std::function<bool(int percent)>;
 
-// Draws the drawing; false when the progress callback cancelled.
-bool render(const Drawing& d, Backend& out, const Progress& progress);
+// Draws the drawing: Reason::None when done, Cancelled when the progress callback cancelled,
+// NestingTooDeep when blocks nest deeper than kMaxBlockNesting (which reading refuses).
+Reason render(const Drawing& d, Backend& out, const Progress& progress);
 
 // The colour index and dotted flag an entity draws with inside the given INSERTs (innermost
 // last): BYBLOCK from the nearest INSERT that sets one, BYLAYER from the entity's layer.

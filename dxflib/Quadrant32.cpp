@@ -3,6 +3,7 @@
 // what it hands to the caller.
 #include "dxflib/Quadrant32.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <span>
@@ -16,14 +17,52 @@ using namespace lqdxf;
 
 namespace {
 
-// The per-call context: the progress callback and its user value.
+// The per-call context: the progress callback and its user value. A call made of two stages
+// (rendering, then reducing colours) gives each its share of the percentages, and what the
+// caller sees never goes back.
 struct Call {
     LqProgressProc progress = nullptr;
     std::int32_t user = 0;
+    int from = 0;  // the current stage's 0 and 100 as the caller sees them
+    int to = 100;
+    int last = 0;
+    bool cancelled = false;
 
-    Progress progressFunction() const {
-        return [this](int percent) { return !progress || progress(percent, user) != 0; };
+    Call(LqProgressProc p, std::int32_t u) : progress(p), user(u) {}
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+    void stage(int start, int end) {
+        from = start;
+        to = end;
     }
+    // Reports the current stage's percentage; false when the caller cancels.
+    bool report(int percent) {
+        if (!progress) return true;
+        last = std::max(last, from + std::clamp(percent, 0, 100) * (to - from) / 100);
+        if (progress(last, user) == 0) cancelled = true;
+        return !cancelled;
+    }
+    Progress progressFunction() {
+        return [this](int percent) { return report(percent); };
+    }
+};
+
+// The colour conversion takes a plain function and a user value; this thread's call in its
+// conversion stage stands behind them.
+thread_local Call* tConverting = nullptr;
+
+short reportConversion(std::int32_t percent, std::int32_t) { return tConverting->report(percent) ? 1 : 0; }
+
+// Puts `call` behind reportConversion for its lifetime (the one before it back afterwards).
+class Converting {
+public:
+    explicit Converting(Call& call) : outer_(tConverting) { tConverting = &call; }
+    ~Converting() { tConverting = outer_; }
+    Converting(const Converting&) = delete;
+    Converting& operator=(const Converting&) = delete;
+private:
+    Call* const outer_;
 };
 
 short fail(const DxfError& e) {
@@ -70,13 +109,13 @@ short fromStream(const void* stream, std::uint32_t length, Work work) {
     return withDrawing(in, work);
 }
 
-short toMetafile(const Drawing& d, HLQMETAFILE* out, const Call& call) {
+short toMetafile(const Drawing& d, HLQMETAFILE* out, Call& call) {
     DxfError e;
     *out = drawMetafile(d, call.progressFunction(), e);
     return *out ? 1 : fail(e);
 }
 
-short toBitmap(const Drawing& d, HLQBITMAP* out, HLQPALETTE* palette, const Call& call) {
+short toBitmap(const Drawing& d, HLQBITMAP* out, HLQPALETTE* palette, Call& call) {
     HLQMETAFILE m = nullptr;
     if (toMetafile(d, &m, call) != 1) return -1;
     const bool given = palette && *palette && lqGetPaletteEntries(*palette, 0, 0, nullptr) > 0;
@@ -93,7 +132,7 @@ short toBitmap(const Drawing& d, HLQBITMAP* out, HLQPALETTE* palette, const Call
 }
 
 // Brings the 24-bit DIB to 1, 4 or 8 bits with the DXF colours as the quantizer's palette.
-short reduce(HLQMEM dib, int bits, short dither, short showErrors, const Call& call) {
+short reduce(HLQMEM dib, int bits, short dither, short showErrors, Call& call) {
     std::uint8_t palette[256 * 4];
     for (int i = 0; i < 256; ++i) {
         const lqp::ColorRef c = colorOfIndex(i);
@@ -104,13 +143,23 @@ short reduce(HLQMEM dib, int bits, short dither, short showErrors, const Call& c
     }
     const short count = bits == 8 ? 256 : bits == 4 ? 16 : 0;
     lqp::MemLock lock(dib);
-    const short code = ConvertDib(lock.data(), 24, short(bits), dither, count, palette, showErrors, call.user,
-                                  call.progress);
+    short code = 0;
+    {
+        const Converting converting(call);
+        code = ConvertDib(lock.data(), 24, short(bits), dither, count, palette, showErrors, call.user,
+                          call.progress ? reportConversion : nullptr);
+    }
     if (code == 1) return 1;
+    if (call.cancelled) return fail({Reason::Cancelled, 0});
     return fail({code == kColorOutOfMemory ? Reason::OutOfMemory : Reason::ReduceFailed, 0});
 }
 
-short toDib(const Drawing& d, HLQMEM* out, short bits, short dither, short showErrors, const Call& call) {
+// Rendering takes 0-90 of the percentages when the colours are reduced afterwards, and the
+// reduction 90-100.
+short toDib(const Drawing& d, HLQMEM* out, short bits, short dither, short showErrors, Call& call) {
+    const bool reduced = bits == 1 || bits == 4 || bits == 8;
+    constexpr int kRendered = 90;
+    if (reduced) call.stage(0, kRendered);
     HLQBITMAP bitmap = nullptr;
     if (toBitmap(d, &bitmap, nullptr, call) != 1) return -1;
     lqp::MemOwner dib(lqp::createDib(kBitmapWidth, kBitmapHeight, 24));
@@ -121,7 +170,11 @@ short toDib(const Drawing& d, HLQMEM* out, short bits, short dither, short showE
     }
     lqDeleteBitmap(bitmap);
     if (!fetched) return fail({Reason::OutOfMemory, 0});
-    if ((bits == 1 || bits == 4 || bits == 8) && reduce(dib.get(), bits, dither, showErrors, call) != 1) return -1;
+    if (reduced) {
+        call.stage(kRendered, 100);
+        if (reduce(dib.get(), bits, dither, showErrors, call) != 1) return -1;
+        call.report(100);
+    }
     *out = dib.release();
     return 1;
 }
@@ -139,7 +192,7 @@ short readdxftowmf(const char* file, HLQMETAFILE* metafile, std::int32_t user, L
                    short /*showErrors*/) {
     if (!metafile) return invalid();
     *metafile = nullptr;
-    const Call call{progress, user};
+    Call call{progress, user};
     return fromFile(file, [&](const Drawing& d) { return toMetafile(d, metafile, call); });
 }
 
@@ -147,7 +200,7 @@ short readdxftowmfstream(const void* stream, std::uint32_t length, HLQMETAFILE* 
                          LqProgressProc progress, short /*showErrors*/) {
     if (!metafile) return invalid();
     *metafile = nullptr;
-    const Call call{progress, user};
+    Call call{progress, user};
     return fromStream(stream, length, [&](const Drawing& d) { return toMetafile(d, metafile, call); });
 }
 
@@ -155,7 +208,7 @@ short readdxftoddb(const char* file, short /*width*/, short /*height*/, HLQBITMA
                    std::int32_t user, LqProgressProc progress, short /*showErrors*/) {
     if (!bitmap) return invalid();
     *bitmap = nullptr;
-    const Call call{progress, user};
+    Call call{progress, user};
     return fromFile(file, [&](const Drawing& d) { return toBitmap(d, bitmap, palette, call); });
 }
 
@@ -164,7 +217,7 @@ short readdxftoddbstream(const void* stream, std::uint32_t length, short /*width
                          short /*showErrors*/) {
     if (!bitmap) return invalid();
     *bitmap = nullptr;
-    const Call call{progress, user};
+    Call call{progress, user};
     return fromStream(stream, length, [&](const Drawing& d) { return toBitmap(d, bitmap, palette, call); });
 }
 
@@ -172,7 +225,7 @@ short readdxftodib(const char* file, short bits, short dither, HLQMEM* dib, std:
                    LqProgressProc progress, short showErrors) {
     if (!dib) return invalid();
     *dib = nullptr;
-    const Call call{progress, user};
+    Call call{progress, user};
     return fromFile(file, [&](const Drawing& d) { return toDib(d, dib, bits, dither, showErrors, call); });
 }
 
@@ -180,7 +233,7 @@ short readdxftodibstream(const void* stream, std::uint32_t length, short bits, s
                          std::int32_t user, LqProgressProc progress, short showErrors) {
     if (!dib) return invalid();
     *dib = nullptr;
-    const Call call{progress, user};
+    Call call{progress, user};
     return fromStream(stream, length, [&](const Drawing& d) { return toDib(d, dib, bits, dither, showErrors, call); });
 }
 

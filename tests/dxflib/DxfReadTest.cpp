@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 #include "dxflib/DxfGroups.h"
+#include "dxflib/DxfRender.h"
 #include "tests/dxflib/DxfTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -90,17 +93,45 @@ TEST(DxfGroups, CodesWithOrWithoutBlanksAndEveryLineEndReadTheSame) {
     EXPECT_EQ(read("\xEF\xBB\xBF" + padded).entities.size(), 2u);
 }
 
+// A comma-decimal locale (de_DE.UTF-8) built into a private folder and in force for the whole
+// process while this lives; the C locale comes back afterwards.
+class CommaDecimalLocale {
+public:
+    CommaDecimalLocale() {
+        built_ = lqtest::run("localedef -i de_DE -f UTF-8 " + lqtest::shellQuote(dir_.file("de_DE.UTF-8")));
+        ::setenv("LOCPATH", dir_.path().c_str(), 1);
+        active_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    }
+    ~CommaDecimalLocale() {
+        std::setlocale(LC_ALL, "C");
+        ::unsetenv("LOCPATH");
+    }
+    bool active() const { return active_; }
+    const std::string& localedefOutput() const { return built_.output; }
+
+private:
+    lqtest::TempDir dir_;
+    lqtest::CommandResult built_;
+    bool active_ = false;
+};
+
 TEST(DxfGroups, NumbersAreReadWholeAndWithoutTheLocale) {
-    const char* previous = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    const Drawing d = read(ascii(entities(
-        {{0, "POINT"}, {10, "  1.5e2 "}, {20, "-0.25"}, {0, "CIRCLE"}, {10, "+3"}, {20, "4"}, {40, "2"}, {62, " 5"}})));
-    if (previous) std::setlocale(LC_NUMERIC, "C");
+    const CommaDecimalLocale german;
+    ASSERT_TRUE(german.active()) << "de_DE.UTF-8 could not be built or set: " << german.localedefOutput();
+    // The C library itself now reads "1.5" as 1: only a reader free of the locale gets 1.5.
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    ASSERT_EQ(std::strtod("1.5", nullptr), 1.0);
+
+    const Drawing d = read(ascii(entities({{0, "POINT"}, {10, "1.5"}, {20, "  1.5e2 "},
+                                           {0, "CIRCLE"}, {10, "+3"}, {20, "-0.25"}, {40, "2.75"}, {62, " 5"}})));
     ASSERT_EQ(d.entities.size(), 2u);
-    EXPECT_EQ(d.entities[0].p[0], (lqdxf::Point{150, -0.25}));
+    EXPECT_EQ(d.entities[0].p[0], (lqdxf::Point{1.5, 150}));
+    EXPECT_EQ(d.entities[1].p[0], (lqdxf::Point{3, -0.25}));
+    EXPECT_EQ(d.entities[1].radius, 2.75);
     EXPECT_EQ(d.entities[1].color, 5);
     struct Case { Groups groups; std::uint32_t line; };
     const Case bad[] = {
-        {entities({{0, "POINT"}, {10, "1,5"}}), 7},
+        {entities({{0, "POINT"}, {10, "1,5"}}), 7},  // the locale's own way of writing 1.5
         {entities({{0, "POINT"}, {10, "1e999"}}), 7},
         {entities({{0, "POINT"}, {62, "7x"}}), 7},
         {entities({{0, "POINT"}, {10, ""}}), 7},
@@ -272,24 +303,71 @@ Groups blockInserting(const std::string& name, const std::string& target, int co
     return g + Groups{{0, "POINT"}, {10, "0"}, {20, "0"}, {0, "ENDBLK"}};
 }
 
+Groups insertOf(const std::string& name) { return {{0, "INSERT"}, {2, name}, {10, "0"}, {20, "0"}}; }
+
 TEST(DxfBlocks, CyclesDeepNestingAndExplosionsAreRefused) {
-    const Groups use = entities({{0, "INSERT"}, {2, "B0"}, {10, "0"}, {20, "0"}});
+    const Groups use = entities(insertOf("B0"));
     auto blocks = [](const Groups& body) { return Groups{{0, "SECTION"}, {2, "BLOCKS"}} + body + Groups{{0, "ENDSEC"}}; };
+    auto chain = [](int length, int copies = 1) {
+        Groups g;
+        for (int i = 0; i < length; ++i) g = g + blockInserting("B" + std::to_string(i), "B" + std::to_string(i + 1), copies);
+        return g;
+    };
     const DxfError cycle = failure(ascii(blocks(blockInserting("B0", "B1") + blockInserting("B1", "B0")) + use));
     EXPECT_EQ(cycle.reason, Reason::BlockCycle);
     EXPECT_GT(cycle.line, 0u);
     EXPECT_EQ(failure(ascii(blocks(blockInserting("B0", "B0")) + use)).reason, Reason::BlockCycle);
 
-    Groups chain;
-    for (int i = 0; i < 200; ++i) chain = chain + blockInserting("B" + std::to_string(i), "B" + std::to_string(i + 1));
-    EXPECT_EQ(failure(ascii(blocks(chain) + use)).reason, Reason::NestingTooDeep);
-    Groups shallow;
-    for (int i = 0; i < 30; ++i) shallow = shallow + blockInserting("B" + std::to_string(i), "B" + std::to_string(i + 1));
-    EXPECT_EQ(read(ascii(blocks(shallow) + use)).drawn, 30u);
+    EXPECT_EQ(failure(ascii(blocks(chain(200)) + use)).reason, Reason::NestingTooDeep);
+    EXPECT_EQ(read(ascii(blocks(chain(30)) + use)).drawn, 30u);
 
-    Groups bomb;  // ten copies of ten copies ...: 10^8 points
-    for (int i = 0; i < 8; ++i) bomb = bomb + blockInserting("B" + std::to_string(i), "B" + std::to_string(i + 1), 10);
-    EXPECT_EQ(failure(ascii(blocks(bomb) + use)).reason, Reason::TooComplex);
+    // The inner part of a chain resolved first through shallow INSERTs: each INSERT of the
+    // drawing starts 20 blocks further up, so no block is first reached deeper than 20, yet
+    // the last INSERT (of B0) nests the whole chain.
+    struct Staggered { int length; Reason reason; std::uint64_t drawn; };
+    for (const Staggered& c : {Staggered{lqdxf::kMaxBlockNesting, Reason::None, 20 + 40 + 60 + 64},
+                               Staggered{lqdxf::kMaxBlockNesting + 1, Reason::NestingTooDeep, 0}}) {
+        Groups uses;
+        for (int first = c.length - 20; first > 0; first -= 20) uses = uses + insertOf("B" + std::to_string(first));
+        Drawing d;
+        const DxfError e = lqtest::readText(ascii(blocks(chain(c.length)) + entities(uses + insertOf("B0"))), d);
+        EXPECT_EQ(e.reason, c.reason) << c.length;
+        if (c.reason == Reason::None) {
+            EXPECT_EQ(d.drawn, c.drawn);
+        }
+    }
+
+    EXPECT_EQ(failure(ascii(blocks(chain(8, 10)) + use)).reason, Reason::TooComplex);  // 10^8 points
+}
+
+// Draws nothing; counts the points it is asked to draw.
+struct CountingBackend : lqdxf::Backend {
+    int points = 0;
+    void style(int, bool) override {}
+    void point(lqdxf::IPoint) override { ++points; }
+    void line(lqdxf::IPoint, lqdxf::IPoint) override {}
+    void polyline(std::span<const lqdxf::IPoint>) override {}
+    void ellipse(lqdxf::IPoint, lqdxf::IPoint) override {}
+    void arc(lqdxf::IPoint, lqdxf::IPoint, lqdxf::IPoint, lqdxf::IPoint) override {}
+    void polygon(std::span<const lqdxf::IPoint>, bool) override {}
+    void text(lqdxf::IPoint, const lqdxf::TextStyle&, std::string_view) override {}
+};
+
+TEST(DxfBlocks, TheRendererBoundsItsOwnNesting) {
+    // A drawing that reading would refuse, built by hand: a block holding a point and an
+    // INSERT of itself.
+    Drawing d;
+    d.blocks.emplace_back();
+    lqdxf::Entity point, insert;
+    insert.kind = EntityKind::Insert;
+    insert.block = 0;
+    d.blocks[0].entities.push_back(point);
+    d.blocks[0].entities.push_back(insert);
+    d.entities.push_back(insert);
+    d.scale = 1;
+    CountingBackend out;
+    EXPECT_EQ(lqdxf::render(d, out, nullptr), Reason::NestingTooDeep);
+    EXPECT_EQ(out.points, lqdxf::kMaxBlockNesting);  // one from each level it drew
 }
 
 TEST(DxfExtents, ScaleOutputExtentAndTheFarAndTheHuge) {
@@ -303,7 +381,7 @@ TEST(DxfExtents, ScaleOutputExtentAndTheFarAndTheHuge) {
     EXPECT_DOUBLE_EQ(d.inner.x0, 40000);
     EXPECT_DOUBLE_EQ(d.inner.y1, -89995);
     EXPECT_EQ(d.width, 29272);
-    // Larger than 32000 units: a scale below 1 instead of 0.
+    // Larger than 32000 units: a real scale below 1, so that the drawing still draws.
     d = read(ascii(entities(line(0, 0, 1e6, 5e5))));
     EXPECT_NEAR(d.scale, 32000.0 / 1000001, 1e-12);
     EXPECT_EQ(d.width, 32000);

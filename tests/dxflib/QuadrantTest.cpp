@@ -264,6 +264,38 @@ TEST(Quadrant, ProgressGrowsToAHundredAndACancelFails) {
     gCalls = nullptr;
 }
 
+TEST(Quadrant, DibProgressNeverGoesBackAcrossTheColourReductionAndACancelThereFails) {
+    lqtest::GdiLeakCheck leaks;
+    Groups many;
+    for (int i = 0; i < 100; ++i) many = many + line(i, 0, i, 1);
+    Stream s(ascii(entities(many)));
+    for (short bits : {24, 8, 4, 1}) {
+        Calls calls;
+        gCalls = &calls;
+        HLQMEM dib = nullptr;
+        ASSERT_EQ(readdxftodibstream(s.address(), s.length(), bits, 0, &dib, 77, recordProgress, 0), 1) << bits;
+        lqMemFree(dib);
+        ASSERT_FALSE(calls.percents.empty());
+        EXPECT_TRUE(std::is_sorted(calls.percents.begin(), calls.percents.end())) << bits;
+        EXPECT_GE(calls.percents.front(), 0);
+        EXPECT_EQ(calls.percents.back(), 100) << bits;
+        EXPECT_EQ(std::count(calls.percents.begin(), calls.percents.end(), 100), 1) << bits;
+        if (bits == 24 || bits == 1) continue;  // no reduction, or one that reports nothing
+        // The quantizer reports within 90-100, after the rendering's share.
+        const auto reducing = std::find_if(calls.percents.begin(), calls.percents.end(), [](int p) { return p > 90; });
+        ASSERT_NE(reducing, calls.percents.end() - 1) << bits << ": the reduction reported nothing";
+        Calls cancel;
+        cancel.cancelAt = int(reducing - calls.percents.begin());
+        gCalls = &cancel;
+        dib = reinterpret_cast<HLQMEM>(1);
+        EXPECT_EQ(readdxftodibstream(s.address(), s.length(), bits, 0, &dib, 77, recordProgress, 0), -1) << bits;
+        EXPECT_EQ(dib, nullptr);
+        EXPECT_EQ(cancel.percents.size(), std::size_t(cancel.cancelAt) + 1) << bits;
+        EXPECT_EQ(lqdxf::errorText(lqGetLastError()), "DXF: cancelled");
+    }
+    gCalls = nullptr;
+}
+
 TEST(Quadrant, BadSourcesFailWithTheirReasonAndLeaveNothingBehind) {
     lqtest::GdiLeakCheck leaks;
     short w = 0, h = 0, bits = 0;
