@@ -560,6 +560,23 @@ TEST_F(Placeholders, EnglishKeywordsAndAnotherImageWord) {
     EXPECT_EQ(expand("<Image2_Breite>"), "<Image2_Breite>");
 }
 
+// File and folder names may themselves contain "<", ">" or a whole placeholder: a value is
+// inserted as it is and the search goes on behind it.
+TEST_F(Placeholders, ValuesAreNotExpandedAgain) {
+    const struct { const char* file; const char* text; const char* expected; } cases[] = {
+        {"/f/a<Bild2_Name>.jpg", "<Bild2_Name>", "a<Bild2_Name>.jpg"},
+        {"/f/<Bild2_Pfad>/x.jpg", "<Bild2_Pfad>", "/f/<Bild2_Pfad>/"},
+        {"/f/a<Bild2_Name>.jpg", "<Bild2_Name> <Bild2_Breite>", "a<Bild2_Name>.jpg 1200"},
+        {"/f/x>y.jpg", "<Bild2_Name> <Bild2_Breite>", "x>y.jpg 1200"},
+        {"/f/x<y.jpg", "<Bild2_Name>, <Bild2_Breite>", "x<y.jpg, 1200"},
+        {"/f/a.jpg", "<Bild2_Name> <b> <Bild2_Breite>", "a.jpg <b> <Bild2_Breite>"},
+    };
+    for (const auto& c : cases) {
+        layout.Area(0).SetImage(fixture::photo(QString::fromUtf8(c.file), 1200, 800));
+        EXPECT_EQ(expand(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.file << " " << c.text;
+    }
+}
+
 TEST_F(Placeholders, SmallSizesHaveNoLeadingZero) {
     layout.Area(0).SetImage(fixture::photo("/a.jpg", 59, 60));  // 0.4997 and 0.508 cm at 300 dpi
     QLocale::setDefault(QLocale::c());
