@@ -118,7 +118,7 @@ QString TLQTemplateArea::ExpandText() const {
     // Each line is searched from its start and, after a replacement, only behind the inserted
     // value: a value is never read again, so a file or folder name that itself contains "<", ">"
     // or a whole placeholder is inserted as it is (and the loop ends, as every pass consumes a
-    // token of the original line). The first token that is not a placeholder ends the line.
+    // token of the line's own text). The first token that is not a placeholder ends the line.
     QStringList lines = Text.Lines;
     for (QString& line : lines) {
         qsizetype from = 0;

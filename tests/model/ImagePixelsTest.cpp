@@ -3,6 +3,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QUrl>
@@ -251,11 +252,14 @@ TEST_F(ImagePixels, TemporaryImageFilesAreDeletedWithTheirImage) {
     QDir().mkpath(TempImageFolder());
     const QString temp = TempImageFolder() + "scan.bmp";
     const QString kept = QString::fromStdString(cache.file("foto.bmp"));
-    for (const QString& f : {temp, kept}) lqtest::writeFile(f.toStdString(), std::string("x"));
-    delete new TLQImage(temp);
-    delete new TLQImage(kept);
+    // Paths are case-sensitive: ".../temp/" is a folder of the user's, not the temporary one.
+    const QString otherCase = QString(TempImageFolder()).replace("/Temp/", "/temp/") + "scan.bmp";
+    QDir().mkpath(QFileInfo(otherCase).path());
+    for (const QString& f : {temp, kept, otherCase}) lqtest::writeFile(f.toStdString(), std::string("x"));
+    for (const QString& f : {temp, kept, otherCase}) delete new TLQImage(f);
     EXPECT_FALSE(QFile::exists(temp));
     EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_TRUE(QFile::exists(otherCase));
 }
 
 TEST_F(ImagePixels, RotatingPoolImagesAwakeAndDormant) {

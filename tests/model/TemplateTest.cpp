@@ -370,7 +370,7 @@ TEST_F(TemplateFiles, ALayoutMovedWithItsImageStillFindsIt) {
     writeBytes(file("a/urlaub.jpg"), "jpeg");
     writeBytes(file("a/fern/berg.jpg"), "jpeg");
     TLQTemplate layout;
-    for (const char* name : {"a/urlaub.jpg", "a/fern/berg.jpg", "anderswo/see.jpg"}) {
+    for (const char* name : {"a/urlaub.jpg", "a/fern/berg.jpg", "anderswo/see.jpg", "A/gross.jpg"}) {
         TLQTemplateArea& area = layout.AddArea();
         area.CellWidth = area.CellHeight = area.Width = area.Height = 5;
         area.SetImage(new TLQImage(file(name)));
@@ -389,7 +389,8 @@ TEST_F(TemplateFiles, ALayoutMovedWithItsImageStillFindsIt) {
     EXPECT_EQ(raw.Area(0).Image()->FileName, "/nirgends/urlaub.jpg");  // proof of "$::urlaub.jpg"
     EXPECT_EQ(raw.Area(1).Image()->FileName, "/nirgends/fern/berg.jpg");
     EXPECT_EQ(raw.Area(2).Image()->FileName, file("anderswo/see.jpg"));
-    EXPECT_EQ(raw.Area(3).Image(), nullptr);
+    EXPECT_EQ(raw.Area(3).Image()->FileName, file("A/gross.jpg"));  // "A/" is not "a/"
+    EXPECT_EQ(raw.Area(4).Image(), nullptr);
 
     // Moved: the layout and urlaub.jpg to b/, berg.jpg loses its sub-folder.
     ASSERT_TRUE(QDir().mkpath(file("b")));
