@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QImage>
 #include <QPainter>
 #include <QRect>
 #include <QString>
@@ -169,6 +170,20 @@ public:
     // image cannot be drawn in one piece it is drawn in bands of 256 destination rows.
     bool DrawPart(QPainter& canvas, const QRect& dest, const QRect& source);
 
+    // ---- mask ----
+    // An optional mask for drawing the image transparently, stretched over the whole image
+    // and read as grey (1-bit or 8-bit): where it is white what lies under the image stays,
+    // where it is black the image shows. Without one the image is opaque; nothing in the
+    // program sets one yet. Every SetMask counts MaskStamp up, so that bitmaps made through the
+    // mask can tell that they are stale. A null image removes the mask. Not copied by Assign.
+    const QImage& Mask() const { return FMask; }
+    bool HasMask() const { return !FMask.isNull(); }
+    int MaskStamp() const { return FMaskStamp; }
+    void SetMask(const QImage& mask) {
+        FMask = mask;
+        ++FMaskStamp;
+    }
+
     // ---- clipboard ----
     bool CopyToClipboard();
     virtual bool CutToClipboard();
@@ -200,4 +215,6 @@ private:
     QDateTime FDateTime;
     int FLockCount = 0;
     std::recursive_mutex FLock;
+    QImage FMask;
+    int FMaskStamp = 0;
 };

@@ -76,8 +76,14 @@ public:
     void SetCMHeight(float cm);
     // The pool thumbnail, at most ThumbWidth × ThumbHeight; rebuilt only from pixels in memory.
     const QImage& GetThumbnail();
-    // The screen-sized copy the areas draw; rebuilt only from pixels in memory.
+    // The screen-sized copy the areas draw; rebuilt only from pixels in memory. An image with
+    // a mask gets a full-size preview.
     const QImage& GetPreview();
+    // The picture at full pixel size drawn through the pixel object's mask (ARGB32): alpha is
+    // 255 − the mask's grey, so pixels under white are transparent (and black) and pixels
+    // under black are the picture's own. Kept while its size is the pixel size and the mask's
+    // MaskStamp has not changed; none (and the cached one freed) without a mask.
+    const QImage& GetMaskPreview();
     // Parks the pixels in "LQDImg<n>.bmp" in the temporary image folder (thumbnail and
     // preview are made first); answers true when the pixels were released.
     bool MakeDormant();

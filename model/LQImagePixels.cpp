@@ -1,5 +1,5 @@
-// The pixel side of TLQImage and the image pool: the pixel object (TLQDib), the thumbnail
-// and preview cached from it, dormant pixels and rotation.
+// The pixel side of TLQImage and the image pool: the pixel object (TLQDib), the thumbnail,
+// preview and mask preview cached from it, dormant pixels and rotation.
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -40,6 +40,15 @@ public:
     std::unique_ptr<TLQDib> Dib = std::make_unique<TLQDib>();
     QImage Thumbnail;
     QImage Preview;
+    QImage MaskPreview;
+    int MaskStamp = 0;  // the pixel object's MaskStamp when MaskPreview was made
+
+    // Drops every bitmap made from the pixels.
+    void DropBitmaps() {
+        Thumbnail = QImage();
+        Preview = QImage();
+        MaskPreview = QImage();
+    }
 };
 
 const TLQDibPart* dibPartOf(const TLQImage& image) { return dynamic_cast<const TLQDibPart*>(image.PixelPart()); }
@@ -53,10 +62,11 @@ TLQDibPart& dibPartOf(TLQImage& image) {
 std::mutex gScreenMutex;
 std::function<QSize()> gScreenSize;
 
-// The preview size for an image of w × h pixels under the preview mode.
-QSize previewSize(int w, int h) {
+// The preview size for an image of w × h pixels under the preview mode; a masked image is
+// previewed at full size.
+QSize previewSize(int w, int h, bool masked) {
     const int mode = ModelSettings().PreviewMode;
-    if ((mode != 0 && mode != 1) || w <= 0 || h <= 0) return {w, h};
+    if ((mode != 0 && mode != 1) || masked || w <= 0 || h <= 0) return {w, h};
     const QSize screen = ScreenSize();
     const double share = mode == 0 ? 2 : 1;  // half or all of the screen's width or height
     if (double(w) * h <= double(screen.width()) * screen.height() / (share * share)) return {w, h};
@@ -78,6 +88,26 @@ QImage drawnInto(TLQDib& dib, const QSize& size) {
     return bitmap;
 }
 
+// `dib` at `size` drawn through its mask: alpha = 255 − the stretched mask's grey, fully
+// transparent pixels black. Null when a bitmap can't be made.
+QImage maskedInto(TLQDib& dib, const QSize& size) {
+    QImage picture = drawnInto(dib, size);
+    if (picture.isNull()) return picture;
+    const QImage mask =
+        dib.Mask().convertToFormat(QImage::Format_Grayscale8).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    picture = std::move(picture).convertToFormat(QImage::Format_ARGB32);
+    if (mask.isNull() || picture.isNull()) return {};
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        const uchar* grey = mask.constScanLine(y);
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb alpha = 255u - grey[x];
+            line[x] = alpha == 0 ? 0 : (line[x] & 0x00FFFFFFu) | (alpha << 24);
+        }
+    }
+    return picture;
+}
+
 // A cached bitmap turned like the pixels (positive angles counter-clockwise), corners white.
 QImage turned(const QImage& bitmap, int degrees) {
     if (bitmap.isNull()) return bitmap;
@@ -88,6 +118,9 @@ QImage turned(const QImage& bitmap, int degrees) {
     QPainter(&out).drawImage(0, 0, rotated);
     return out;
 }
+
+// A cached bitmap could not be made: text 1286.
+void showNoMemoryForBitmap() { lqp::showMessage(LangString(1286).toStdString(), {}, lqp::MsgIcon::Information); }
 
 // Claims the first free "LQDImg<n>.bmp" in `folder` by creating it; empty when none can be made.
 QString claimDormantFile(const QString& folder) {
@@ -124,8 +157,7 @@ TLQDib* TLQImage::Dib() { return dibPartOf(*this).Dib.get(); }
 
 void TLQImage::SetDib(std::unique_ptr<TLQDib> dib) {
     TLQDibPart& part = dibPartOf(*this);
-    part.Thumbnail = QImage();
-    part.Preview = QImage();
+    part.DropBitmaps();
     if (!dib) dib = std::make_unique<TLQDib>();  // an image always has a pixel object, if empty
     if (!part.Dib->DormantFile.isEmpty() && part.Dib->DormantFile != dib->DormantFile)
         QFile::remove(part.Dib->DormantFile);
@@ -168,7 +200,7 @@ const QImage& TLQImage::GetThumbnail() {
 const QImage& TLQImage::GetPreview() {
     TLQDibPart& part = dibPartOf(*this);
     if (!part.Dib->HasPixels()) return part.Preview;
-    QSize wanted = previewSize(part.Dib->Width(), part.Dib->Height());
+    QSize wanted = previewSize(part.Dib->Width(), part.Dib->Height(), part.Dib->HasMask());
     if (!part.Preview.isNull() && part.Preview.size() == wanted) return part.Preview;
     QImage preview = drawnInto(*part.Dib, wanted);
     if (preview.isNull()) {
@@ -176,11 +208,28 @@ const QImage& TLQImage::GetPreview() {
         preview = drawnInto(*part.Dib, wanted);
     }
     if (preview.isNull()) {
-        lqp::showMessage(LangString(1286).toStdString(), {}, lqp::MsgIcon::Information);
+        showNoMemoryForBitmap();
         return part.Preview;
     }
     part.Preview = std::move(preview);
     return part.Preview;
+}
+
+const QImage& TLQImage::GetMaskPreview() {
+    TLQDibPart& part = dibPartOf(*this);
+    TLQDib& dib = *part.Dib;
+    const QSize size(dib.Width(), dib.Height());
+    if (!dib.HasMask() || size.isEmpty()) {
+        part.MaskPreview = QImage();
+        return part.MaskPreview;
+    }
+    if (part.MaskPreview.size() == size && part.MaskStamp == dib.MaskStamp()) return part.MaskPreview;
+    part.MaskPreview = maskedInto(dib, size);
+    if (part.MaskPreview.isNull())
+        showNoMemoryForBitmap();
+    else
+        part.MaskStamp = dib.MaskStamp();
+    return part.MaskPreview;
 }
 
 bool TLQImage::MakeDormant() {
@@ -225,13 +274,13 @@ bool TLQImageList::Rotate(int index, int degrees) {
     image.CMWidth = image.CMHeight = 0;  // measured afresh from the turned pixels
     if (dib.HasPixels() || dib.DormantFile.isEmpty()) {
         dib.Rotate(degrees);
-        part.Thumbnail = QImage();
-        part.Preview = QImage();
+        part.DropBitmaps();
     } else {
         // Dormant: the pixel object remembers the turn for its wake-up; the cached bitmaps,
         // which stand in for it meanwhile, turn now.
         part.Thumbnail = turned(part.Thumbnail, degrees);
         part.Preview = turned(part.Preview, degrees);
+        part.MaskPreview = QImage();  // full size: made afresh from the woken pixels
         dib.Rotate(degrees);
     }
     dib.Unlock();

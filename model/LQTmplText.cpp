@@ -115,17 +115,21 @@ QString TLQTemplateArea::ExpandText() const {
         return valueOf(*fact, *source->Image(), *source->Image()->PixelFacts());
     };
 
+    // Each line is searched from its start and, after a replacement, only behind the inserted
+    // value: a value is never read again, so a file or folder name that itself contains "<", ">"
+    // or a whole placeholder is inserted as it is (and the loop ends, as every pass consumes a
+    // token of the line's own text). The first token that is not a placeholder ends the line.
     QStringList lines = Text.Lines;
     for (QString& line : lines) {
-        qsizetype previous = -1;
+        qsizetype from = 0;
         for (;;) {
-            const qsizetype open = line.indexOf(QLatin1Char('<'));
-            const qsizetype close = line.indexOf(QLatin1Char('>'));
-            if (open < 0 || close < 0 || open <= previous) break;
+            const qsizetype open = line.indexOf(QLatin1Char('<'), from);
+            const qsizetype close = line.indexOf(QLatin1Char('>'), from);
+            if (open < 0 || close < 0) break;
             const std::optional<QString> value = expand(close > open ? line.mid(open + 1, close - open - 1) : QString());
             if (!value) break;
             line = line.left(open) + *value + line.mid(close + 1);
-            previous = open;
+            from = open + value->size();
         }
     }
     const QString joined = lines.join(QStringLiteral("\r\n"));

@@ -3,6 +3,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QUrl>
@@ -112,6 +113,101 @@ TEST_F(ImagePixels, PreviewsAreLimitedToHalfOrAllOfTheScreen) {
     }
 }
 
+// w × h pixels, the left half `left`, the right half `right`.
+TLQImage* halvesImage(int w, int h, QRgb left, QRgb right) {
+    TLQImage* image = solidImage("/m.jpg", w, h, left);
+    for (int y = 0; y < h; ++y)
+        for (int x = w / 2; x < w; ++x) image->Dib()->SetPixelColor(x, y, lqp::rgb(qRed(right), qGreen(right), qBlue(right)));
+    return image;
+}
+
+// One row of mask pixels: 1-bit (0 black, 1 white) or 8-bit grey values.
+QImage monoMask(std::initializer_list<int> bits) {
+    QImage mask(int(bits.size()), 1, QImage::Format_Mono);
+    mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    int x = 0;
+    for (const int bit : bits) mask.setPixel(x++, 0, uint(bit));
+    return mask;
+}
+
+QImage greyMask(std::initializer_list<int> greys) {
+    QImage mask(int(greys.size()), 1, QImage::Format_Grayscale8);
+    int x = 0;
+    for (const int grey : greys) mask.scanLine(0)[x++] = uchar(grey);
+    return mask;
+}
+
+// Each column of the mask preview: the picture's colour with the alpha 255 − mask grey (every
+// row alike); a fully transparent pixel is 0.
+void expectColumns(const QImage& preview, const std::vector<QRgb>& columns) {
+    ASSERT_EQ(preview.width(), int(columns.size()));
+    EXPECT_EQ(preview.format(), QImage::Format_ARGB32);
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x)
+            EXPECT_EQ(preview.pixel(x, y), columns[std::size_t(x)]) << "x " << x << ", y " << y;
+}
+
+TEST_F(ImagePixels, TheMaskPreviewShowsThePictureWhereTheMaskIsBlack) {
+    const QRgb red = qRgb(200, 0, 0), black = qRgb(0, 0, 0), clear = 0;
+    TLQImage* image = halvesImage(8, 2, red, black);
+    EXPECT_TRUE(image->GetMaskPreview().isNull());  // no mask, no mask preview
+
+    // A 1-bit mask of 4 × 1 stretched over the 8 × 2 pixels: white columns vanish, black ones
+    // show the picture, black picture pixels included.
+    image->Dib()->SetMask(monoMask({1, 0, 1, 0}));
+    const QImage& first = image->GetMaskPreview();
+    EXPECT_EQ(first.size(), QSize(8, 2));
+    expectColumns(first, {clear, clear, red, red, clear, clear, black, black});
+    const qint64 key = first.cacheKey();
+    EXPECT_EQ(image->GetMaskPreview().cacheKey(), key);  // kept while the mask is unchanged
+
+    // A changed mask (8-bit, greys give partial alpha) makes it afresh.
+    image->Dib()->SetMask(greyMask({128, 255, 0, 0}));
+    expectColumns(image->GetMaskPreview(), {qRgba(200, 0, 0, 127), qRgba(200, 0, 0, 127), clear, clear, black, black, black, black});
+
+    image->Dib()->SetMask(QImage());
+    EXPECT_TRUE(image->GetMaskPreview().isNull());
+    ReleaseImage(image);
+}
+
+TEST_F(ImagePixels, NewOrTurnedPixelsMakeTheMaskPreviewAfresh) {
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 255, 0);
+    TLQImageList pool;
+    pool.Add(halvesImage(4, 4, red, blue));
+    TLQImage& image = *pool[0];
+    image.Dib()->SetMask(monoMask({0}));  // the whole picture shows
+    expectColumns(image.GetMaskPreview(), {red, red, blue, blue});
+
+    // Another pixel object of the same size whose mask has the same stamp.
+    auto other = std::make_unique<TLQDib>();
+    other->AttachHandle(rv::RVTDib::CreateDib(4, 4, 24));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) other->SetPixelColor(x, y, lqp::rgb(0, 255, 0));
+    other->SetMask(monoMask({0}));
+    ASSERT_EQ(other->MaskStamp(), image.Dib()->MaskStamp());
+    image.SetDib(std::move(other));
+    expectColumns(image.GetMaskPreview(), {green, green, green, green});
+
+    // A square picture turned: same size, same mask, new pixels.
+    TLQImage* halves = halvesImage(4, 4, red, blue);
+    halves->Dib()->SetMask(monoMask({0}));
+    pool.Add(halves);
+    EXPECT_EQ(halves->GetMaskPreview().pixel(0, 0), red);
+    ASSERT_TRUE(pool.Rotate(1, 90));  // counter-clockwise: the right half comes to the top
+    const QImage& turned = halves->GetMaskPreview();
+    EXPECT_EQ(turned.pixel(0, 0), blue);
+    EXPECT_EQ(turned.pixel(0, 3), red);
+}
+
+TEST_F(ImagePixels, AMaskedImageIsPreviewedAtFullSize) {
+    ModelSettings().PreviewMode = 0;  // 600 × 400 is above a quarter of the 1000 × 800 screen
+    TLQImage* image = solidImage("/p.jpg", 600, 400, qRgb(0, 90, 0));
+    EXPECT_EQ(image->GetPreview().size(), QSize(500, 333));
+    image->Dib()->SetMask(monoMask({0, 1}));
+    EXPECT_EQ(image->GetPreview().size(), QSize(600, 400));
+    ReleaseImage(image);
+}
+
 TEST_F(ImagePixels, DormantPixelsLiveInATemporaryBitmapAndComeBack) {
     TLQImage* first = solidImage("/eins.jpg", 120, 80, qRgb(10, 20, 30));
     TLQImage* second = solidImage("/zwei.jpg", 60, 40, qRgb(1, 2, 3));
@@ -156,11 +252,14 @@ TEST_F(ImagePixels, TemporaryImageFilesAreDeletedWithTheirImage) {
     QDir().mkpath(TempImageFolder());
     const QString temp = TempImageFolder() + "scan.bmp";
     const QString kept = QString::fromStdString(cache.file("foto.bmp"));
-    for (const QString& f : {temp, kept}) lqtest::writeFile(f.toStdString(), std::string("x"));
-    delete new TLQImage(temp);
-    delete new TLQImage(kept);
+    // Paths are case-sensitive: ".../temp/" is a folder of the user's, not the temporary one.
+    const QString otherCase = QString(TempImageFolder()).replace("/Temp/", "/temp/") + "scan.bmp";
+    QDir().mkpath(QFileInfo(otherCase).path());
+    for (const QString& f : {temp, kept, otherCase}) lqtest::writeFile(f.toStdString(), std::string("x"));
+    for (const QString& f : {temp, kept, otherCase}) delete new TLQImage(f);
     EXPECT_FALSE(QFile::exists(temp));
     EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_TRUE(QFile::exists(otherCase));
 }
 
 TEST_F(ImagePixels, RotatingPoolImagesAwakeAndDormant) {

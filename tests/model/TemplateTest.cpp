@@ -370,7 +370,7 @@ TEST_F(TemplateFiles, ALayoutMovedWithItsImageStillFindsIt) {
     writeBytes(file("a/urlaub.jpg"), "jpeg");
     writeBytes(file("a/fern/berg.jpg"), "jpeg");
     TLQTemplate layout;
-    for (const char* name : {"a/urlaub.jpg", "a/fern/berg.jpg", "anderswo/see.jpg"}) {
+    for (const char* name : {"a/urlaub.jpg", "a/fern/berg.jpg", "anderswo/see.jpg", "A/gross.jpg"}) {
         TLQTemplateArea& area = layout.AddArea();
         area.CellWidth = area.CellHeight = area.Width = area.Height = 5;
         area.SetImage(new TLQImage(file(name)));
@@ -389,7 +389,8 @@ TEST_F(TemplateFiles, ALayoutMovedWithItsImageStillFindsIt) {
     EXPECT_EQ(raw.Area(0).Image()->FileName, "/nirgends/urlaub.jpg");  // proof of "$::urlaub.jpg"
     EXPECT_EQ(raw.Area(1).Image()->FileName, "/nirgends/fern/berg.jpg");
     EXPECT_EQ(raw.Area(2).Image()->FileName, file("anderswo/see.jpg"));
-    EXPECT_EQ(raw.Area(3).Image(), nullptr);
+    EXPECT_EQ(raw.Area(3).Image()->FileName, file("A/gross.jpg"));  // "A/" is not "a/"
+    EXPECT_EQ(raw.Area(4).Image(), nullptr);
 
     // Moved: the layout and urlaub.jpg to b/, berg.jpg loses its sub-folder.
     ASSERT_TRUE(QDir().mkpath(file("b")));
@@ -558,6 +559,23 @@ TEST_F(Placeholders, EnglishKeywordsAndAnotherImageWord) {
     EXPECT_EQ(expand("<Image2_Time>"), "18:30:05");
     EXPECT_EQ(expand("<Bild2_Width>"), "<Bild2_Width>");
     EXPECT_EQ(expand("<Image2_Breite>"), "<Image2_Breite>");
+}
+
+// File and folder names may themselves contain "<", ">" or a whole placeholder: a value is
+// inserted as it is and the search goes on behind it.
+TEST_F(Placeholders, ValuesAreNotExpandedAgain) {
+    const struct { const char* file; const char* text; const char* expected; } cases[] = {
+        {"/f/a<Bild2_Name>.jpg", "<Bild2_Name>", "a<Bild2_Name>.jpg"},
+        {"/f/<Bild2_Pfad>/x.jpg", "<Bild2_Pfad>", "/f/<Bild2_Pfad>/"},
+        {"/f/a<Bild2_Name>.jpg", "<Bild2_Name> <Bild2_Breite>", "a<Bild2_Name>.jpg 1200"},
+        {"/f/x>y.jpg", "<Bild2_Name> <Bild2_Breite>", "x>y.jpg 1200"},
+        {"/f/x<y.jpg", "<Bild2_Name>, <Bild2_Breite>", "x<y.jpg, 1200"},
+        {"/f/a.jpg", "<Bild2_Name> <b> <Bild2_Breite>", "a.jpg <b> <Bild2_Breite>"},
+    };
+    for (const auto& c : cases) {
+        layout.Area(0).SetImage(fixture::photo(QString::fromUtf8(c.file), 1200, 800));
+        EXPECT_EQ(expand(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.file << " " << c.text;
+    }
 }
 
 TEST_F(Placeholders, SmallSizesHaveNoLeadingZero) {
