@@ -62,9 +62,10 @@ int differences(const DibCopy& a, const DibCopy& b) {
     return n;
 }
 
-// tiffinfo -D reads every strip; libtiff's warnings and errors come out on standard error.
+// tiffinfo -D reads every strip; libtiff's warnings and errors come out on standard error,
+// which is all that is kept (lqtest::run sends the group's standard error to its pipe).
 std::string libtiffComplaints(const std::string& path) {
-    const auto r = lqtest::run("tiffinfo -D " + lqtest::shellQuote(path) + " 2>&1 >/dev/null");
+    const auto r = lqtest::run("{ tiffinfo -D " + lqtest::shellQuote(path) + " >/dev/null; }");
     return r.output;
 }
 
@@ -247,7 +248,7 @@ TEST_F(TiffPages, PackRewritesWithoutDeletedPages) {
     EXPECT_EQ(tiffFiles(), 1);  // no temporary file left
 }
 
-TEST_F(TiffPages, InterruptedPackLeavesTheOriginal) {
+TEST_F(TiffPages, InterruptedPackLeavesTheFileUnchanged) {
     std::string p = file("big.tif");
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(writetiffiledib(p.c_str(), 1, 24, 1, keep_(sample(24, 300, 200)), 0, nullptr, 0, nullptr), 1);
