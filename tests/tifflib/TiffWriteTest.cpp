@@ -337,6 +337,14 @@ TEST_F(TiffPages, InsertAndReplace) {
     EXPECT_EQ(writetiffiledibpage(p.c_str(), 5, 24, -1, keep_(flat(kB)), 0, nullptr, 0, nullptr), -1);
     EXPECT_EQ(writetiffiledibpagereplace(p.c_str(), 5, 24, 5, keep_(flat(kB)), 0, nullptr, 0, nullptr), -1);
     EXPECT_EQ(lqtest::readFile(p), bytes);  // refused before anything was written
+    // Into a file that does not exist: a refusal makes no file, insert at 0 makes the file.
+    const std::string missing = file("missing.tif");
+    EXPECT_EQ(writetiffiledibpage(missing.c_str(), 5, 24, 1, keep_(flat(kB)), 0, nullptr, 0, nullptr), -1);
+    EXPECT_EQ(writetiffiledibpage(missing.c_str(), 5, 24, -1, keep_(flat(kB)), 0, nullptr, 0, nullptr), -1);
+    EXPECT_EQ(writetiffiledibpagereplace(missing.c_str(), 5, 24, 0, keep_(flat(kB)), 0, nullptr, 0, nullptr), -1);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    ASSERT_EQ(writetiffiledibpage(missing.c_str(), 5, 24, 0, keep_(flat(kB)), 0, nullptr, 0, nullptr), 1);
+    EXPECT_EQ(pageColours(missing), (V{kB}));
 }
 
 TEST_F(TiffPages, StreamPagesAndWrites) {
@@ -375,6 +383,7 @@ TEST_F(TiffPages, CancelledWriteFails) {
     lqSetLastError(0);
     EXPECT_EQ(writetiffiledib(p.c_str(), 5, 24, 0, keep_(sample(24, 300, 300)), 0, cancelNow, 0, nullptr), -1);
     EXPECT_EQ(lqGetLastError(), vellum::kErrCancelled);
+    EXPECT_FALSE(std::filesystem::exists(p));  // the file the call began is removed
 }
 
 TEST_F(TiffPages, TagRoundTrips) {
