@@ -245,12 +245,21 @@ std::uint32_t packInto(TifIo& source, TifTarget& target, const Progress& progres
     return 0;
 }
 
+// What a pack of `source` comes to before anything is written: 1 when no IFD is hidden (the
+// file stays as it is), a failure when it cannot be read or every page is deleted (a TIFF
+// needs one page, so such a file is refused and left alone), else nothing yet.
+std::optional<short> packNeeded(TifIo& source) {
+    const PageCount count = countPages(source);
+    if (count.error) return fail(count.error);
+    if (count.pages == 0) return fail(kErrNoPage);
+    if (count.hidden == 0) return short(1);
+    return std::nullopt;
+}
+
 short packFile(const char* fileName, const Progress& progress) {
     TTIF t(0, nullptr);
     if (!t.attachFile(fileName)) return -1;
-    const PageCount count = countPages(t.io());
-    if (count.error) return fail(count.error);
-    if (count.hidden == 0) return 1;
+    if (const std::optional<short> r = packNeeded(t.io())) return *r;
     const auto space = lqp::freeSpace(fileName);
     if (!space || *space < t.io().size()) return fail(kErrWrite);
     std::string temp = std::string(fileName) + ".XXXXXX";
@@ -332,9 +341,7 @@ short packtiffstream(void** stream, std::uint32_t* length, std::int32_t user, Lq
     std::vector<std::uint8_t> bytes;
     if (!streamBytes(*stream, *length, bytes)) return fail(kErrHandle);
     BufferTarget source(std::move(bytes));
-    const PageCount count = countPages(source);
-    if (count.error) return fail(count.error);
-    if (count.hidden == 0) return 1;
+    if (const std::optional<short> r = packNeeded(source)) return *r;
     BufferTarget packed;
     if (std::uint32_t err = packInto(source, packed, {progress, user})) return fail(err);
     return commitStream(stream, length, packed.bytes()) ? 1 : fail(kErrMemory);

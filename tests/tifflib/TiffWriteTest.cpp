@@ -248,6 +248,26 @@ TEST_F(TiffPages, PackRewritesWithoutDeletedPages) {
     EXPECT_EQ(tiffFiles(), 1);  // no temporary file left
 }
 
+// A file whose every page is deleted has nothing a TIFF could be packed into: the pack is
+// refused, file and stream alike, and the file stays as it was.
+TEST_F(TiffPages, PackWithEveryPageDeletedIsRefused) {
+    const std::string p = threePages();
+    for (int page : {2, 1, 0}) ASSERT_EQ(deletepage(p.c_str(), short(page)), 1);
+    const auto bytes = lqtest::readFile(p);
+    lqSetLastError(0);
+    EXPECT_EQ(packtiff(p.c_str(), 0, nullptr), -1);
+    EXPECT_EQ(lqGetLastError(), vellum::kErrNoPage);
+    EXPECT_EQ(lqtest::readFile(p), bytes);
+    EXPECT_EQ(tiffFiles(), 1);
+    LockedStream s(bytes);
+    void* address = s.address();
+    lqSetLastError(0);
+    EXPECT_EQ(packtiffstream(s.addressRef(), s.lengthRef(), 0, nullptr), -1);
+    EXPECT_EQ(lqGetLastError(), vellum::kErrNoPage);
+    EXPECT_EQ(s.address(), address);
+    EXPECT_EQ(s.bytes(), bytes);
+}
+
 // Pillow writes a page with Exif, GPS and Interoperability directories, a SubIFDs pointer and
 // a private tag of type IFD, in either byte order; a page of ours is appended and deleted so
 // that the pack rewrites the file. The directories come along with their entries (libtiff
