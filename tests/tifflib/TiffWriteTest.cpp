@@ -271,8 +271,8 @@ TEST_F(TiffPages, PackWithEveryPageDeletedIsRefused) {
 // Pillow writes a page with Exif, GPS and Interoperability directories, a SubIFDs pointer and
 // a private tag of type IFD, in either byte order; a page of ours is appended and deleted so
 // that the pack rewrites the file. The directories come along with their entries (libtiff
-// reads them without complaint, Pillow reads the same values back); the other pointers, whose
-// targets a pack does not copy, are left out.
+// reads them, Pillow reads the same values back); the other pointers, whose targets a pack
+// does not copy, are left out.
 TEST_F(TiffPages, PackCopiesExifDirectoriesAndDropsOtherPointers) {
     const std::string show =
         "import sys\n"
