@@ -1,4 +1,4 @@
-// Two-pass median-cut quantizer for 24-bit DIBs (the IJG design): a 5/6/5-bit histogram, boxes
+// Two-pass median-cut quantizer for 24-bit DIBs (libjpeg's algorithm): a 5/6/5-bit histogram, boxes
 // split at the midpoint of their longest scaled axis, and a second pass that maps every pixel
 // to the nearest palette colour, optionally with serpentine Floyd-Steinberg diffusion.
 #pragma once

@@ -13,7 +13,7 @@ constexpr std::uint32_t kErrBitsPerSample = 10;   // BitsPerSample values differ
 constexpr std::uint32_t kErrCompression = 11;     // unsupported Compression
 constexpr std::uint32_t kErrPhotometric = 12;     // unsupported PhotometricInterpretation or PlanarConfiguration
 constexpr std::uint32_t kErrPredictor = 14;       // unsupported Predictor
-constexpr std::uint32_t kErrNoPage = 15;          // the page does not exist
+constexpr std::uint32_t kErrNoPage = 15;          // the page does not exist (for a pack: no page is left)
 constexpr std::uint32_t kErrCancelled = 20;       // the progress callback asked to stop
 constexpr std::uint32_t kErrNotSupported = 21;    // an operation the library does not offer (the writing,
                                                   // page and tag exports answered it before they were built;

@@ -19,7 +19,9 @@ constexpr std::uint16_t kStructureTags[] = {254, 255, 256, 257, 258, 259, 262, 2
                                             281, 282, 283, 284, 292, 293, 296, 305, 317, 320, 322, 323, 324, 325,
                                             338, 339, 340, 341, 530, 531, 532};
 
+// A pack copies a foreign entry of at most 1 MiB, and at most 16 MiB of them for a page.
 constexpr std::uint32_t kMaxForeignBytes = 1 << 20;
+constexpr std::uint32_t kMaxForeignPageBytes = 16 << 20;
 
 struct Opened {
     std::optional<TifFile> file;
@@ -252,23 +254,91 @@ std::uint32_t writeTagString(TifTarget& t, int page, std::uint16_t tag, const ch
     return kErrArgument;
 }
 
-std::vector<ExtraTag> foreignTags(const TifFile& f, std::uint64_t ifd, ByteOrder target) {
-    std::vector<ExtraTag> out;
-    for (const IfdEntry& e : f.entries(ifd)) {
-        if (std::find(std::begin(kStructureTags), std::end(kStructureTags), e.tag) != std::end(kStructureTags)) continue;
+namespace {
+
+// Tags of a page whose values are file offsets of data a pack does not carry over: free
+// space (288, 289), SubIFDs (330), GlobalParametersIFD (400) and the JPEG interchange data
+// and tables (513, 514, 519-521). Copied, they would point into the packed file's pixels.
+constexpr std::uint16_t kOffsetTags[] = {288, 289, 330, 400, 513, 514, 519, 520, 521};
+
+constexpr std::uint16_t kTypeLong = 4, kTypeIfd = 13;
+constexpr std::uint16_t kExifIfd = 34665, kGpsIfd = 34853, kInteropIfd = 40965;
+
+// The directories a pack copies with their entries: Exif and GPS of a page, and the
+// Interoperability directory of an Exif directory (`parent` 0 is the page itself).
+struct CopiedDirectory {
+    std::uint16_t tag, parent;
+};
+constexpr CopiedDirectory kCopiedDirectories[] = {{kExifIfd, 0}, {kGpsIfd, 0}, {kInteropIfd, kExifIfd}};
+
+bool isDirectoryPointer(const IfdEntry& e) {
+    return e.type == kTypeIfd || e.tag == kExifIfd || e.tag == kGpsIfd || e.tag == kInteropIfd;
+}
+
+// Collects the foreign entries of a page and of the directories it points to, within one
+// byte budget for the page.
+class ForeignCopy {
+public:
+    ForeignCopy(const TifFile& f, ByteOrder target) : f_(f), target_(target) {}
+
+    std::vector<ExtraTag> directory(const std::vector<IfdEntry>& entries, std::uint16_t parent) {
+        std::vector<ExtraTag> out;
+        for (const IfdEntry& e : entries) {
+            if (parent == 0 && (contains(kStructureTags, e.tag) || contains(kOffsetTags, e.tag))) continue;
+            std::optional<ExtraTag> x = isDirectoryPointer(e) ? pointer(e, parent) : plain(e);
+            if (x) out.push_back(std::move(*x));
+        }
+        return out;
+    }
+
+private:
+    template <std::size_t N>
+    static bool contains(const std::uint16_t (&list)[N], std::uint16_t tag) {
+        return std::find(std::begin(list), std::end(list), tag) != std::end(list);
+    }
+
+    // An entry whose values are inline or at an offset of their own, converted to the target
+    // byte order.
+    std::optional<ExtraTag> plain(const IfdEntry& e) {
         const std::uint32_t size = typeSize(e.type);
         const std::uint64_t bytes = std::uint64_t(size) * e.count;
-        if (size == 0 || bytes > kMaxForeignBytes || (bytes > 4 && bytes > f.io().size())) continue;
-        ExtraTag x{e.tag, e.type, e.count, std::vector<std::uint8_t>(bytes)};
+        if (size == 0 || bytes > kMaxForeignBytes || bytes > budget_ || (bytes > 4 && bytes > f_.io().size()))
+            return std::nullopt;
+        ExtraTag x{e.tag, e.type, e.count, std::vector<std::uint8_t>(bytes), {}};
         if (bytes <= 4) std::copy_n(e.raw, bytes, x.data.begin());
-        else if (!f.io().readExact(f.order().u32(e.raw), x.data.data(), x.data.size())) continue;
+        else if (!f_.io().readExact(f_.order().u32(e.raw), x.data.data(), x.data.size())) return std::nullopt;
+        budget_ -= bytes;
         // Elements of 2, 4 or 8 bytes (rationals as two 4-byte halves) change byte order.
         const std::uint32_t unit = (e.type == 5 || e.type == 10) ? 4 : size;
-        if (unit > 1 && f.order().big != target.big)
-            for (std::size_t i = 0; i + unit <= x.data.size(); i += unit) std::reverse(x.data.begin() + std::ptrdiff_t(i), x.data.begin() + std::ptrdiff_t(i + unit));
-        out.push_back(std::move(x));
+        if (unit > 1 && f_.order().big != target_.big)
+            for (std::size_t i = 0; i + unit <= x.data.size(); i += unit)
+                std::reverse(x.data.begin() + std::ptrdiff_t(i), x.data.begin() + std::ptrdiff_t(i + unit));
+        return x;
     }
-    return out;
+
+    // A pointer to a directory that is copied along, with the entries it can keep; none for
+    // every other pointer, and for a directory that cannot be read or keeps no entry.
+    std::optional<ExtraTag> pointer(const IfdEntry& e, std::uint16_t parent) {
+        const bool copied = std::any_of(std::begin(kCopiedDirectories), std::end(kCopiedDirectories),
+                                        [&](const CopiedDirectory& d) { return d.tag == e.tag && d.parent == parent; });
+        if (!copied || e.count != 1 || (e.type != kTypeLong && e.type != kTypeIfd)) return std::nullopt;
+        const std::vector<IfdEntry> entries = f_.entries(f_.order().u32(e.raw));
+        if (std::uint64_t(12) * entries.size() > budget_) return std::nullopt;
+        budget_ -= 12 * entries.size();
+        ExtraTag x{e.tag, e.type, 1, {}, directory(entries, e.tag)};
+        if (x.directory.empty()) return std::nullopt;
+        return x;
+    }
+
+    const TifFile& f_;
+    ByteOrder target_;
+    std::uint64_t budget_ = kMaxForeignPageBytes;
+};
+
+}  // namespace
+
+std::vector<ExtraTag> foreignTags(const TifFile& f, std::uint64_t ifd, ByteOrder target) {
+    return ForeignCopy(f, target).directory(f.entries(ifd), 0);
 }
 
 }  // namespace vellum

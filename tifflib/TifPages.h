@@ -34,7 +34,10 @@ std::uint32_t writeTag(TifTarget& t, int page, std::uint16_t tag, std::int32_t v
 std::uint32_t writeTagString(TifTarget& t, int page, std::uint16_t tag, const char* text);
 
 // The tags of an IFD that the writer does not make itself, converted to `target` byte order,
-// for a pack to carry over.
+// for a pack to carry over. The Exif and GPS directories (and the Interoperability directory
+// of an Exif directory) come along with their entries; every other tag whose value is a file
+// offset of other data (SubIFDs, tags of type IFD, free space, JPEG tables) is left out,
+// since it would point into the packed file's pixels.
 std::vector<ExtraTag> foreignTags(const TifFile& file, std::uint64_t ifd, ByteOrder target);
 
 }  // namespace vellum

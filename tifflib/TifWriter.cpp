@@ -25,11 +25,7 @@ constexpr std::size_t kFlushAt = 1 << 20;
 enum : std::uint16_t { kShort = 3, kLong = 4, kRational = 5, kAscii = 2 };
 
 // One directory entry being written: its values already in the file's byte order.
-struct OutTag {
-    std::uint16_t tag, type;
-    std::uint32_t count;
-    std::vector<std::uint8_t> data;
-};
+using OutTag = ExtraTag;
 
 class TagList {
 public:
@@ -62,7 +58,7 @@ public:
     }
     void extra(const ExtraTag& e) {
         if (std::none_of(tags_.begin(), tags_.end(), [&](const OutTag& t) { return t.tag == e.tag; }))
-            tags_.push_back({e.tag, e.type, e.count, e.data});
+            tags_.push_back(e);
     }
     std::vector<OutTag>& sorted() {
         std::stable_sort(tags_.begin(), tags_.end(), [](const OutTag& a, const OutTag& b) { return a.tag < b.tag; });
@@ -217,8 +213,19 @@ void fixedTags(TagList& tags, const PageWrite& pw, const lqp::DibHeader& h, cons
     for (const ExtraTag& e : pw.extraTags) tags.extra(e);
 }
 
-// Writes arrays that do not fit a value field, then the IFD; answers the IFD's offset.
+// Writes the directories that tags point to, the arrays that do not fit a value field, then
+// the IFD; answers the IFD's offset.
 std::optional<std::uint64_t> writeDirectory(TifTarget& t, ByteOrder order, std::vector<OutTag>& tags) {
+    for (OutTag& tag : tags) {
+        if (tag.directory.empty()) continue;
+        TagList entries(order);
+        for (const ExtraTag& e : tag.directory) entries.extra(e);
+        const std::optional<std::uint64_t> at = writeDirectory(t, order, entries.sorted());
+        if (!at) return std::nullopt;
+        tag.count = 1;
+        tag.data.assign(4, 0);
+        order.put32(tag.data.data(), std::uint32_t(*at));
+    }
     std::vector<std::uint8_t> ifd(2 + 12 * tags.size() + 4, 0);
     order.put16(ifd.data(), std::uint16_t(tags.size()));
     const std::uint8_t zero = 0;

@@ -25,12 +25,15 @@ private:
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 
-// A tag copied as it stands (data in the target file's byte order).
+// A tag copied as it stands (data in the target file's byte order). A tag that points to a
+// directory of its own (an Exif, GPS or Interoperability IFD) carries that directory's entries
+// instead of data: the writer puts the directory into the file and the tag's value is its offset.
 struct ExtraTag {
     std::uint16_t tag = 0;
     std::uint16_t type = 0;
     std::uint32_t count = 0;
     std::vector<std::uint8_t> data;
+    std::vector<ExtraTag> directory = {};
 };
 
 // Compression code the options ask for: 1 without COMPRESS=ON; for 1-bit images MODCCITT 2,

@@ -123,18 +123,28 @@ std::unique_ptr<TifTarget> openTarget(const char* fileName, const WriteOptions& 
     return openFileForUpdate(fileName, true);
 }
 
+// Checks an insert (at 0 to pages) or a replace (at 0 to pages - 1) before anything is
+// written; a page that does not go last needs the layout the page operations work on.
+// Answers 0 or a reason code, and the pages there are.
+struct PlaceCheck {
+    int pages = 0;
+    std::uint32_t error = 0;
+};
+
+PlaceCheck checkPlace(TifIo& t, Placing placing, int page) {
+    const PageCount before = countPages(t);
+    PlaceCheck c{before.pages, 0};
+    if (placing != Placing::Insert && placing != Placing::Replace) return c;
+    if (t.size() > 0 && before.error) c.error = before.error;
+    else if (page < 0 || page > (placing == Placing::Insert ? before.pages : before.pages - 1)) c.error = kErrArgument;
+    else if (page < before.pages) c.error = checkOwnLayout(*TifFile::open(t));
+    return c;
+}
+
 // Writes the page and puts it where it belongs.
 std::uint32_t placePage(TifTarget& t, Placing placing, int page, const PageWrite& pw) {
-    const PageCount before = countPages(t);
-    if (placing == Placing::Insert || placing == Placing::Replace) {
-        if (t.size() > 0 && before.error) return before.error;
-        const int limit = placing == Placing::Insert ? before.pages : before.pages - 1;
-        if (page < 0 || page > limit) return kErrArgument;
-        if (page < before.pages) {
-            const std::optional<TifFile> f = TifFile::open(t);
-            if (std::uint32_t err = checkOwnLayout(*f)) return err;
-        }
-    }
+    const PlaceCheck before = checkPlace(t, placing, page);
+    if (before.error) return before.error;
     if (std::uint32_t err = writePage(t, pw)) return err;
     if ((placing == Placing::Insert || placing == Placing::Replace) && page < before.pages)
         if (std::uint32_t err = movePage(t, page, before.pages)) return err;
@@ -164,11 +174,21 @@ short vellum::writeDib(const Destination& d, short compression, short bits, Plac
         if (std::uint32_t err = placePage(t, placing, page, pw)) return fail(err);
         return commitStream(d.stream, d.length, t.bytes()) ? 1 : fail(kErrMemory);
     }
+    // A file this call makes is checked for before it is made and removed when the call fails:
+    // a failed write leaves no new file behind.
+    const bool existed = d.fileName && ::access(d.fileName, F_OK) == 0;
+    if (d.fileName && !existed) {
+        BufferTarget none;
+        if (std::uint32_t err = checkPlace(none, placing, page).error) return fail(err);
+    }
     std::uint32_t openError = 0;
     auto t = openTarget(d.fileName, pw.options, openError);
     if (!t) return fail(openError);
-    std::uint32_t err = placePage(*t, placing, page, pw);
-    return err ? fail(err) : 1;
+    const std::uint32_t err = placePage(*t, placing, page, pw);
+    if (!err) return 1;
+    t.reset();
+    if (!existed) ::unlink(d.fileName);
+    return fail(err);
 }
 
 namespace {
@@ -225,12 +245,21 @@ std::uint32_t packInto(TifIo& source, TifTarget& target, const Progress& progres
     return 0;
 }
 
+// What a pack of `source` comes to before anything is written: 1 when no IFD is hidden (the
+// file stays as it is), a failure when it cannot be read or every page is deleted (a TIFF
+// needs one page, so such a file is refused and left alone), else nothing yet.
+std::optional<short> packNeeded(TifIo& source) {
+    const PageCount count = countPages(source);
+    if (count.error) return fail(count.error);
+    if (count.pages == 0) return fail(kErrNoPage);
+    if (count.hidden == 0) return short(1);
+    return std::nullopt;
+}
+
 short packFile(const char* fileName, const Progress& progress) {
     TTIF t(0, nullptr);
     if (!t.attachFile(fileName)) return -1;
-    const PageCount count = countPages(t.io());
-    if (count.error) return fail(count.error);
-    if (count.hidden == 0) return 1;
+    if (const std::optional<short> r = packNeeded(t.io())) return *r;
     const auto space = lqp::freeSpace(fileName);
     if (!space || *space < t.io().size()) return fail(kErrWrite);
     std::string temp = std::string(fileName) + ".XXXXXX";
@@ -312,9 +341,7 @@ short packtiffstream(void** stream, std::uint32_t* length, std::int32_t user, Lq
     std::vector<std::uint8_t> bytes;
     if (!streamBytes(*stream, *length, bytes)) return fail(kErrHandle);
     BufferTarget source(std::move(bytes));
-    const PageCount count = countPages(source);
-    if (count.error) return fail(count.error);
-    if (count.hidden == 0) return 1;
+    if (const std::optional<short> r = packNeeded(source)) return *r;
     BufferTarget packed;
     if (std::uint32_t err = packInto(source, packed, {progress, user})) return fail(err);
     return commitStream(stream, length, packed.bytes()) ? 1 : fail(kErrMemory);

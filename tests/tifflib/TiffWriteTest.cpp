@@ -62,9 +62,10 @@ int differences(const DibCopy& a, const DibCopy& b) {
     return n;
 }
 
-// tiffinfo -D reads every strip; libtiff's warnings and errors come out on standard error.
+// tiffinfo -D reads every strip; libtiff's warnings and errors come out on standard error,
+// which is all that is kept (lqtest::run sends the group's standard error to its pipe).
 std::string libtiffComplaints(const std::string& path) {
-    const auto r = lqtest::run("tiffinfo -D " + lqtest::shellQuote(path) + " 2>&1 >/dev/null");
+    const auto r = lqtest::run("{ tiffinfo -D " + lqtest::shellQuote(path) + " >/dev/null; }");
     return r.output;
 }
 
@@ -247,7 +248,79 @@ TEST_F(TiffPages, PackRewritesWithoutDeletedPages) {
     EXPECT_EQ(tiffFiles(), 1);  // no temporary file left
 }
 
-TEST_F(TiffPages, InterruptedPackLeavesTheOriginal) {
+// A file whose every page is deleted has nothing a TIFF could be packed into: the pack is
+// refused, file and stream alike, and the file stays as it was.
+TEST_F(TiffPages, PackWithEveryPageDeletedIsRefused) {
+    const std::string p = threePages();
+    for (int page : {2, 1, 0}) ASSERT_EQ(deletepage(p.c_str(), short(page)), 1);
+    const auto bytes = lqtest::readFile(p);
+    lqSetLastError(0);
+    EXPECT_EQ(packtiff(p.c_str(), 0, nullptr), -1);
+    EXPECT_EQ(lqGetLastError(), vellum::kErrNoPage);
+    EXPECT_EQ(lqtest::readFile(p), bytes);
+    EXPECT_EQ(tiffFiles(), 1);
+    LockedStream s(bytes);
+    void* address = s.address();
+    lqSetLastError(0);
+    EXPECT_EQ(packtiffstream(s.addressRef(), s.lengthRef(), 0, nullptr), -1);
+    EXPECT_EQ(lqGetLastError(), vellum::kErrNoPage);
+    EXPECT_EQ(s.address(), address);
+    EXPECT_EQ(s.bytes(), bytes);
+}
+
+// Pillow writes a page with Exif, GPS and Interoperability directories, a SubIFDs pointer and
+// a private tag of type IFD, in either byte order; a page of ours is appended and deleted so
+// that the pack rewrites the file. The directories come along with their entries (libtiff
+// reads them, Pillow reads the same values back); the other pointers, whose targets a pack
+// does not copy, are left out.
+TEST_F(TiffPages, PackCopiesExifDirectoriesAndDropsOtherPointers) {
+    const std::string show =
+        "import sys\n"
+        "from PIL import Image\n"
+        "im = Image.open(sys.argv[1])\n"
+        "x = im.getexif()\n"
+        "print(im.n_frames, im.tag_v2.get(271), 330 in im.tag_v2, 50000 in im.tag_v2)\n"
+        "print(sorted((k, v) for k, v in x.get_ifd(0x8769).items() if k != 40965))\n"  // 40965's value is an offset
+        "print(sorted(x.get_ifd(0x8825).items()), sorted(x.get_ifd(0xA005).items()))\n";
+    for (const char* mode : {"RGB", "I;16B"}) {  // Pillow writes I;16B pages big-endian
+        SCOPED_TRACE(mode);
+        const std::string p = file("exif.tif");
+        const auto made = lqtest::runPython(
+            "from PIL import Image, TiffImagePlugin\n"
+            "R = TiffImagePlugin.IFDRational\n"
+            "ifd = TiffImagePlugin.ImageFileDirectory_v2()\n"
+            "ifd[254] = 0\n"
+            "ifd[271] = 'CameraMaker'\n"
+            "ifd[330] = 8\n"
+            "ifd[50000] = 8\n"
+            "ifd.tagtype[50000] = 13\n"
+            "ifd[34665] = {36867: '2024:01:02 03:04:05', 33434: R(1, 250), 34855: 400, 37386: R(35, 1), 40965: {1: 'R98'}}\n"
+            "ifd[34853] = {0: b'\\2\\2\\0\\0', 1: 'N', 2: (R(52), R(30), R(0)), 6: R(12, 1)}\n"
+            "Image.new('" + std::string(mode) + "', (20, 10), 65535 if '" + mode + "' != 'RGB' else 'white').save('" + p +
+            "', tiffinfo=ifd)\n");
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        lqtest::writeFile(file("show.py"), show);
+        const std::string showCommand = "/usr/bin/python3 " + lqtest::shellQuote(file("show.py")) + " ";
+        const auto before = lqtest::run(showCommand + p);
+        ASSERT_EQ(before.exitCode, 0) << before.output;
+        ASSERT_NE(before.output.find("1 CameraMaker True True\n[(33434, 0.004), (34855, 400)"), std::string::npos) << before.output;
+        ASSERT_EQ(writetiffiledib(p.c_str(), 5, 24, 1, keep_(flat(kA)), 0, nullptr, 0, nullptr), 1);
+        ASSERT_EQ(deletepage(p.c_str(), 1), 1);
+        ASSERT_EQ(packtiff(p.c_str(), 0, nullptr), 1);
+        // libtiff names the Interoperability pointer inside Exif, which it does not know (in the
+        // source as well), and nothing else.
+        EXPECT_EQ(libtiffComplaints(p), "TIFFReadCustomDirectory: Warning, Unknown field with tag 40965 (0xa005) encountered.\n");
+        const auto after = lqtest::run(showCommand + p);
+        EXPECT_EQ(after.exitCode, 0);
+        std::string expected = before.output;
+        expected.replace(expected.find("True True"), 9, "False False");
+        EXPECT_EQ(after.output, expected);
+        EXPECT_EQ(tiffFiles(), 2);  // the file and show.py
+        std::filesystem::remove(file("show.py"));
+    }
+}
+
+TEST_F(TiffPages, InterruptedPackLeavesTheFileUnchanged) {
     std::string p = file("big.tif");
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(writetiffiledib(p.c_str(), 1, 24, 1, keep_(sample(24, 300, 200)), 0, nullptr, 0, nullptr), 1);
@@ -284,6 +357,14 @@ TEST_F(TiffPages, InsertAndReplace) {
     EXPECT_EQ(writetiffiledibpage(p.c_str(), 5, 24, -1, keep_(flat(kB)), 0, nullptr, 0, nullptr), -1);
     EXPECT_EQ(writetiffiledibpagereplace(p.c_str(), 5, 24, 5, keep_(flat(kB)), 0, nullptr, 0, nullptr), -1);
     EXPECT_EQ(lqtest::readFile(p), bytes);  // refused before anything was written
+    // Into a file that does not exist: a refusal makes no file, insert at 0 makes the file.
+    const std::string missing = file("missing.tif");
+    EXPECT_EQ(writetiffiledibpage(missing.c_str(), 5, 24, 1, keep_(flat(kB)), 0, nullptr, 0, nullptr), -1);
+    EXPECT_EQ(writetiffiledibpage(missing.c_str(), 5, 24, -1, keep_(flat(kB)), 0, nullptr, 0, nullptr), -1);
+    EXPECT_EQ(writetiffiledibpagereplace(missing.c_str(), 5, 24, 0, keep_(flat(kB)), 0, nullptr, 0, nullptr), -1);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    ASSERT_EQ(writetiffiledibpage(missing.c_str(), 5, 24, 0, keep_(flat(kB)), 0, nullptr, 0, nullptr), 1);
+    EXPECT_EQ(pageColours(missing), (V{kB}));
 }
 
 TEST_F(TiffPages, StreamPagesAndWrites) {
@@ -322,6 +403,7 @@ TEST_F(TiffPages, CancelledWriteFails) {
     lqSetLastError(0);
     EXPECT_EQ(writetiffiledib(p.c_str(), 5, 24, 0, keep_(sample(24, 300, 300)), 0, cancelNow, 0, nullptr), -1);
     EXPECT_EQ(lqGetLastError(), vellum::kErrCancelled);
+    EXPECT_FALSE(std::filesystem::exists(p));  // the file the call began is removed
 }
 
 TEST_F(TiffPages, TagRoundTrips) {

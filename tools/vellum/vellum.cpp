@@ -6,13 +6,23 @@
 //   vellum tags FILE [--page N] [--stream]
 //   vellum tag FILE PAGE TAG VALUE | vellum tag FILE PAGE TAG --text TEXT [--stream]
 // --stream works on a memory block holding the file (read into it first, written back after).
+// Files the tool writes itself (the stream written back, a .bmp) go to a temporary file beside
+// the target that is renamed over it once complete, so a failed write leaves the old file.
 // Exit status 0 on success; on failure one line on standard error and status 1.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -75,6 +85,56 @@ int libraryFailure(const std::string& what) {
     return failure(what + " (reason " + std::to_string(lqGetLastError()) + ")");
 }
 
+struct Bytes {
+    const void* data;
+    std::size_t size;
+};
+
+bool writeAll(int fd, const Bytes& b) {
+    const char* p = static_cast<const char*>(b.data);
+    for (std::size_t left = b.size; left > 0;) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= std::size_t(n);
+    }
+    return true;
+}
+
+// Writes the parts one after the other to `path`: into a temporary file beside it (the file a
+// symbolic link names), flushed to disk and then renamed over it. The file keeps its mode; a
+// new one gets 0666 less the umask. On failure the temporary file is removed and the old
+// file is left as it was.
+bool replaceFile(const std::string& path, std::initializer_list<Bytes> parts) {
+    std::error_code ec;
+    std::string target = path;
+    if (std::filesystem::is_symlink(path, ec)) {
+        const std::filesystem::path real = std::filesystem::canonical(path, ec);
+        if (!ec) target = real.string();
+    }
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    struct stat st {};
+    mode_t mode;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);  // mkstemp's 0600 is kept where the file system has no modes
+    bool ok = true;
+    for (const Bytes& b : parts) ok = ok && writeAll(fd, b);
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
+    ::unlink(temp.c_str());
+    return false;
+}
+
 // A file's bytes in a memory block, locked for the stream exports (an empty stream when the
 // file does not exist and `mayBeMissing` is set).
 class StreamFile {
@@ -104,11 +164,7 @@ public:
     void** addressRef() { return &address_; }
     std::uint32_t length() const { return length_; }
     std::uint32_t* lengthRef() { return &length_; }
-    bool save(const std::string& path) const {
-        std::ofstream f(path, std::ios::binary | std::ios::trunc);
-        f.write(static_cast<const char*>(address_), std::streamsize(length_));
-        return bool(f);
-    }
+    bool save(const std::string& path) const { return replaceFile(path, {{address_, length_}}); }
 private:
     void* address_ = nullptr;  // the block is found from it: a writer may hand back another one
     std::uint32_t length_ = 0;
@@ -145,10 +201,7 @@ bool writeBmp(const std::string& path, HLQMEM dib) {
     std::uint8_t fileHeader[14] = {'B', 'M'};
     lqp::putLe32(fileHeader + 2, std::uint32_t(14 + size));
     lqp::putLe32(fileHeader + 10, std::uint32_t(14 + lqp::dibPixelOffset(h)));
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(fileHeader), 14);
-    f.write(reinterpret_cast<const char*>(lock.data()), std::streamsize(size));
-    return bool(f);
+    return replaceFile(path, {{fileHeader, 14}, {lock.data(), std::size_t(size)}});
 }
 
 int convert(const Args& a) {
@@ -283,6 +336,9 @@ int tag(const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit then fails with EFBIG and is reported (and its
+    // temporary file removed) instead of ending the process half way.
+    std::signal(SIGXFSZ, SIG_IGN);
     Args a;
     if (argc < 2 || !parseArgs(argc, argv, a))
         return failure("usage: vellum info | convert | pages | tags | tag ... (see the source's head comment)");
