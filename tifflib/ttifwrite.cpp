@@ -106,21 +106,28 @@ WriteOptions exportOptions(int compression, bool append) {
     return o;
 }
 
-// Opens the file a page is written to: with APPEND "ON"/"YES" the existing file (created when
-// missing); otherwise an existing file is replaced when OVERWRITE is "ON" and left alone in
-// every other case.
-std::unique_ptr<TifTarget> openTarget(const char* fileName, const WriteOptions& o, std::uint32_t& error) {
+// Opens the file a page is added to (created when missing).
+std::unique_ptr<TifTarget> openTarget(const char* fileName, std::uint32_t& error) {
     error = kErrOpen;
-    if (!fileName) return nullptr;
-    const bool append = o.is("APPEND", "ON") || o.is("APPEND", "YES");
-    if (!append && ::access(fileName, F_OK) == 0) {
-        if (!o.is("OVERWRITE", "ON")) {
-            error = kErrExists;
-            return nullptr;
-        }
-        ::unlink(fileName);
-    }
-    return openFileForUpdate(fileName, true);
+    return fileName ? openFileForUpdate(fileName, true) : nullptr;
+}
+
+// Writes a whole new file under a unique temporary name beside `fileName` (with the mode of
+// the file it replaces) and renames it over `fileName` only when `write` answered 0: a failed
+// or interrupted write leaves the old file as it was.
+template <typename Write>
+std::uint32_t replaceFile(const char* fileName, Write write) {
+    std::string temp = std::string(fileName) + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return kErrOpen;
+    struct stat st {};
+    if (::stat(fileName, &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+    ::close(fd);
+    std::uint32_t err = kErrOpen;
+    if (auto out = openFileForUpdate(temp, false)) err = write(*out);
+    if (!err && ::rename(temp.c_str(), fileName) != 0) err = kErrWrite;
+    if (err) ::unlink(temp.c_str());
+    return err;
 }
 
 // Checks an insert (at 0 to pages) or a replace (at 0 to pages - 1) before anything is
@@ -181,8 +188,13 @@ short vellum::writeDib(const Destination& d, short compression, short bits, Plac
         BufferTarget none;
         if (std::uint32_t err = checkPlace(none, placing, page).error) return fail(err);
     }
+    if (existed && placing == Placing::New) {  // replaces the file, which stays until the new one is whole
+        if (!pw.options.is("OVERWRITE", "ON")) return fail(kErrExists);
+        const std::uint32_t err = replaceFile(d.fileName, [&](TifTarget& t) { return placePage(t, placing, page, pw); });
+        return err ? fail(err) : 1;
+    }
     std::uint32_t openError = 0;
-    auto t = openTarget(d.fileName, pw.options, openError);
+    auto t = openTarget(d.fileName, openError);
     if (!t) return fail(openError);
     const std::uint32_t err = placePage(*t, placing, page, pw);
     if (!err) return 1;
@@ -262,20 +274,8 @@ short packFile(const char* fileName, const Progress& progress) {
     if (const std::optional<short> r = packNeeded(t.io())) return *r;
     const auto space = lqp::freeSpace(fileName);
     if (!space || *space < t.io().size()) return fail(kErrWrite);
-    std::string temp = std::string(fileName) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return fail(kErrOpen);
-    struct stat st {};
-    if (::stat(fileName, &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    ::close(fd);
-    std::uint32_t err = kErrOpen;
-    if (auto out = openFileForUpdate(temp, false)) err = packInto(t.io(), *out, progress);
-    if (!err && ::rename(temp.c_str(), fileName) != 0) err = kErrWrite;
-    if (err) {
-        ::unlink(temp.c_str());
-        return fail(err);
-    }
-    return 1;
+    const std::uint32_t err = replaceFile(fileName, [&](TifTarget& out) { return packInto(t.io(), out, progress); });
+    return err ? fail(err) : 1;
 }
 
 }  // namespace

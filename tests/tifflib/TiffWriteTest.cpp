@@ -404,6 +404,13 @@ TEST_F(TiffPages, CancelledWriteFails) {
     EXPECT_EQ(writetiffiledib(p.c_str(), 5, 24, 0, keep_(sample(24, 300, 300)), 0, cancelNow, 0, nullptr), -1);
     EXPECT_EQ(lqGetLastError(), vellum::kErrCancelled);
     EXPECT_FALSE(std::filesystem::exists(p));  // the file the call began is removed
+    // A write that replaces a file keeps the old one until the new one is whole.
+    ASSERT_EQ(writetiffiledib(p.c_str(), 1, 8, 0, keep_(sample(8)), 0, nullptr, 0, nullptr), 1);
+    const auto before = lqtest::readFile(p);
+    EXPECT_EQ(writetiffiledib(p.c_str(), 5, 24, 0, keep_(sample(24, 300, 300)), 0, cancelNow, 0, nullptr), -1);
+    EXPECT_EQ(lqtest::readFile(p), before);
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_FALSE(e.path().filename().string().starts_with("cancel.tif.")) << "left behind: " << e.path();
 }
 
 TEST_F(TiffPages, TagRoundTrips) {
