@@ -57,16 +57,6 @@ std::int32_t roundHalfEven(double v) { return std::int32_t(std::nearbyint(v)); }
 
 std::string path(const QString& fileName) { return QFile::encodeName(fileName).toStdString(); }
 
-// The type name of a file extension that is dispatched without looking at the content.
-QString typeOfExtension(const QString& fileName) {
-    static const std::map<QString, QString> types = {
-        {"CVP", "CVP"}, {"QJG", "QJG"}, {"KDC", "KDC"}, {"BMP", "BMP"}, {"PNG", "PNG"}, {"GIF", "GIF"},
-        {"TIF", "TIF"}, {"TIFF", "TIF"}, {"TGA", "TGA"}, {"PCX", "PCX"}, {"PCD", "PCD"},
-    };
-    const auto it = types.find(QFileInfo(fileName).suffix().trimmed().toUpper());
-    return it == types.end() ? QString() : it->second;
-}
-
 // Holds an image's lock for a scope (also when an exception leaves it).
 class ScopedLock {
 public:
@@ -99,6 +89,15 @@ TLQDib::TLQDib() : OnProgress(defaultProgress()), FDateTime(QDate::currentDate()
 TLQDib::~TLQDib() = default;
 
 void TLQDib::SetDefaultProgress(TRVMesProgress handler) { defaultProgress() = std::move(handler); }
+
+QString TLQDib::ExtensionType(const QString& fileName) {
+    static const std::map<QString, QString> types = {
+        {"CVP", "CVP"}, {"QJG", "QJG"}, {"KDC", "KDC"}, {"BMP", "BMP"}, {"PNG", "PNG"}, {"GIF", "GIF"},
+        {"TIF", "TIF"}, {"TIFF", "TIF"}, {"TGA", "TGA"}, {"PCX", "PCX"}, {"PCD", "PCD"},
+    };
+    const auto it = types.find(QFileInfo(fileName).suffix().trimmed().toUpper());
+    return it == types.end() ? QString() : it->second;
+}
 
 // ---- size ----
 
@@ -249,7 +248,7 @@ bool TLQDib::DetectFormat(const QString& FileName, QString& TypeName) {
 
 bool TLQDib::LoadFromFile(const QString& FileName) {
     if (!QFileInfo::exists(FileName)) throw rv::ERVError("Input filename isn't valid");
-    QString type = typeOfExtension(FileName);
+    QString type = ExtensionType(FileName);
     if (type.isEmpty() && !DetectFormat(FileName, type)) return false;
     BusyCursor busy;
     const std::string file = path(FileName);

@@ -119,6 +119,9 @@ public:
     bool SaveToFile(const QString& FileName, QString* WrittenName = nullptr);
     // The format of a file by its content ("JPEG", "PNG", ...); on failure the error is reported.
     bool DetectFormat(const QString& FileName, QString& TypeName);
+    // The type name ("CVP", "QJG", "BMP", "TIF", ...) of an extension that LoadFromFile
+    // dispatches without looking at the content; empty for the others.
+    static QString ExtensionType(const QString& FileName);
 
     // The raw video frame format .CVP: three planes of 512 × 512 bytes (red, green, blue),
     // made into a 484 × 661 picture of 4.1 × 5.6 cm. Answers the new DIB, or null with the
