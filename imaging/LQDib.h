@@ -152,7 +152,8 @@ public:
     // ---- resampled copies (imaging/LQDibScaled.cpp, target lqdibscaled) ----
     // The whole image resampled to DestWidth × DestHeight with filter 1..7, corrected with the
     // profile when one is given. A source size other than the image's (0: the image's) widens
-    // the destination size in proportion. None without pixels (a dormant image is not woken),
+    // the destination size in proportion (a negative source extent, or a widened size beyond
+    // the range of int, answers none). None without pixels (a dormant image is not woken),
     // for another filter index or another depth than 24 bits.
     std::unique_ptr<TLQDib> MakeScaledCopy(int DestWidth, int DestHeight, int SourceWidth, int SourceHeight,
                                            TLQProfile* Profile, int FilterIndex);
