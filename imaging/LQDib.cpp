@@ -57,16 +57,6 @@ std::int32_t roundHalfEven(double v) { return std::int32_t(std::nearbyint(v)); }
 
 std::string path(const QString& fileName) { return QFile::encodeName(fileName).toStdString(); }
 
-// The type name of a file extension that is dispatched without looking at the content.
-QString typeOfExtension(const QString& fileName) {
-    static const std::map<QString, QString> types = {
-        {"CVP", "CVP"}, {"QJG", "QJG"}, {"KDC", "KDC"}, {"BMP", "BMP"}, {"PNG", "PNG"}, {"GIF", "GIF"},
-        {"TIF", "TIF"}, {"TIFF", "TIF"}, {"TGA", "TGA"}, {"PCX", "PCX"}, {"PCD", "PCD"},
-    };
-    const auto it = types.find(QFileInfo(fileName).suffix().trimmed().toUpper());
-    return it == types.end() ? QString() : it->second;
-}
-
 // Holds an image's lock for a scope (also when an exception leaves it).
 class ScopedLock {
 public:
@@ -99,6 +89,15 @@ TLQDib::TLQDib() : OnProgress(defaultProgress()), FDateTime(QDate::currentDate()
 TLQDib::~TLQDib() = default;
 
 void TLQDib::SetDefaultProgress(TRVMesProgress handler) { defaultProgress() = std::move(handler); }
+
+QString TLQDib::ExtensionType(const QString& fileName) {
+    static const std::map<QString, QString> types = {
+        {"CVP", "CVP"}, {"QJG", "QJG"}, {"KDC", "KDC"}, {"BMP", "BMP"}, {"PNG", "PNG"}, {"GIF", "GIF"},
+        {"TIF", "TIF"}, {"TIFF", "TIF"}, {"TGA", "TGA"}, {"PCX", "PCX"}, {"PCD", "PCD"},
+    };
+    const auto it = types.find(QFileInfo(fileName).suffix().trimmed().toUpper());
+    return it == types.end() ? QString() : it->second;
+}
 
 // ---- size ----
 
@@ -249,7 +248,7 @@ bool TLQDib::DetectFormat(const QString& FileName, QString& TypeName) {
 
 bool TLQDib::LoadFromFile(const QString& FileName) {
     if (!QFileInfo::exists(FileName)) throw rv::ERVError("Input filename isn't valid");
-    QString type = typeOfExtension(FileName);
+    QString type = ExtensionType(FileName);
     if (type.isEmpty() && !DetectFormat(FileName, type)) return false;
     BusyCursor busy;
     const std::string file = path(FileName);
@@ -337,22 +336,26 @@ HLQMEM TLQDib::ReadCVP(std::span<const std::uint8_t> data, int gamma, const rv::
 
 // ---- effects ----
 
-// Runs an operation that answers a new DIB from `source` and keeps the result.
-bool TLQDib::runEffect(HLQMEM source, const std::function<HLQMEM(HLQMEM)>& operation) {
+// Runs the operation `name` (its text in the pack, rv::opname), which answers a new DIB from
+// `source`, and keeps the result. The operation is named before the first report so that
+// report carries its own text, not the text of whatever ran before.
+bool TLQDib::runEffect(const char* name, HLQMEM source, const std::function<HLQMEM(HLQMEM)>& operation) {
     if (!source) return false;
     BusyCursor busy;
+    rv::RVSetOperation(name);
     DoProgress(0);
     HLQMEM result = operation(source);
     DoProgress(100);
     return result && AttachHandle(result);
 }
 
-// Runs an operation that changes this image's block in place (and may move it): answers 1,
-// or <= 0 with the block unchanged.
-bool TLQDib::runInPlace(const std::function<int(HLQMEM)>& operation) {
+// As runEffect, for an operation that changes this image's block in place (and may move it):
+// it answers 1, or <= 0 with the block unchanged.
+bool TLQDib::runInPlace(const char* name, const std::function<int(HLQMEM)>& operation) {
     HLQMEM dib = GetDibHandle();
     if (!dib) return false;
     BusyCursor busy;
+    rv::RVSetOperation(name);
     DoProgress(0);
     const int result = operation(dib);
     DoProgress(100);
@@ -360,19 +363,19 @@ bool TLQDib::runInPlace(const std::function<int(HLQMEM)>& operation) {
 }
 
 bool TLQDib::AdjustColors(int blue, int green, int red, int contrast, int brightness) {
-    return runEffect(GetDibHandle(), [&](HLQMEM d) { return rv::Enhance(d, progress(), blue, green, red, contrast, brightness); });
+    return runEffect(rv::opname::kEnhance, GetDibHandle(), [&](HLQMEM d) { return rv::Enhance(d, progress(), blue, green, red, contrast, brightness); });
 }
 
 bool TLQDib::Sharpen(int amount) {
-    return runEffect(GetDibHandle(), [&](HLQMEM d) { return rv::Better(d, progress(), amount); });
+    return runEffect(rv::opname::kSharpen, GetDibHandle(), [&](HLQMEM d) { return rv::Better(d, progress(), amount); });
 }
 
 bool TLQDib::GammaCorrect(int value) {
-    return runEffect(GetDibHandle(), [&](HLQMEM d) { return rv::RVGamma(d, value); });
+    return runEffect(rv::opname::kGamma, GetDibHandle(), [&](HLQMEM d) { return rv::RVGamma(d, value); });
 }
 
 bool TLQDib::Brighten(int value) {
-    return runEffect(GetDibHandle(), [&](HLQMEM d) { return rv::RVBrightness(d, value); });
+    return runEffect(rv::opname::kBrightness, GetDibHandle(), [&](HLQMEM d) { return rv::RVBrightness(d, value); });
 }
 
 bool TLQDib::Rotate(double angle) {
@@ -382,17 +385,17 @@ bool TLQDib::Rotate(double angle) {
         FPendingAngle = ((FPendingAngle + degrees) % 360 + 360) % 360;
         return true;
     }
-    return runInPlace([&](HLQMEM d) { return rv::RVRotate(d, angle, RotateBackColor); });
+    return runInPlace(rv::opname::kRotate, [&](HLQMEM d) { return rv::RVRotate(d, angle, RotateBackColor); });
 }
 
 bool TLQDib::Mirror(bool horizontal, bool vertical) {
-    return runEffect(GetDibHandle(), [&](HLQMEM d) { return rv::RVMirror(d, horizontal, vertical); });
+    return runEffect(rv::opname::kMirror, GetDibHandle(), [&](HLQMEM d) { return rv::RVMirror(d, horizontal, vertical); });
 }
 
-bool TLQDib::Invert() { return runInPlace(rv::RVInvert); }
+bool TLQDib::Invert() { return runInPlace(rv::opname::kInvert, rv::RVInvert); }
 
 bool TLQDib::MakeGray() {
-    if (!runEffect(GetDibHandle(), [&](HLQMEM d) { return rv::GrayArea(d, progress(), rv::RVRect{}); })) return false;
+    if (!runEffect(rv::opname::kGray, GetDibHandle(), [&](HLQMEM d) { return rv::GrayArea(d, progress(), rv::RVRect{}); })) return false;
     FIsGray = true;
     return true;
 }
@@ -400,7 +403,7 @@ bool TLQDib::MakeGray() {
 // RVImageCopy of a top-down rectangle of `source` into a new image of the given size.
 bool TLQDib::imageCopy(HLQMEM source, int newWidth, int newHeight, const QRect& rect) {
     try {
-        return runEffect(source, [&](HLQMEM d) {
+        return runEffect(rv::opname::kImageCopy, source, [&](HLQMEM d) {
             return rv::RVImageCopy(d, newWidth, newHeight, B_W_CopyFlags, rect.left(), rect.top(), rect.right(), rect.bottom());
         });
     } catch (const std::exception&) {

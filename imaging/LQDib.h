@@ -120,6 +120,9 @@ public:
     bool SaveToFile(const QString& FileName, QString* WrittenName = nullptr);
     // The format of a file by its content ("JPEG", "PNG", ...); on failure the error is reported.
     bool DetectFormat(const QString& FileName, QString& TypeName);
+    // The type name ("CVP", "QJG", "BMP", "TIF", ...) of an extension that LoadFromFile
+    // dispatches without looking at the content; empty for the others.
+    static QString ExtensionType(const QString& FileName);
 
     // The raw video frame format .CVP: three planes of 512 × 512 bytes (red, green, blue),
     // made into a 484 × 661 picture of 4.1 × 5.6 cm. Answers the new DIB, or null with the
@@ -150,7 +153,8 @@ public:
     // ---- resampled copies (imaging/LQDibScaled.cpp, target lqdibscaled) ----
     // The whole image resampled to DestWidth × DestHeight with filter 1..7, corrected with the
     // profile when one is given. A source size other than the image's (0: the image's) widens
-    // the destination size in proportion. None without pixels (a dormant image is not woken),
+    // the destination size in proportion (a negative source extent, or a widened size beyond
+    // the range of int, answers none). None without pixels (a dormant image is not woken),
     // for another filter index or another depth than 24 bits.
     std::unique_ptr<TLQDib> MakeScaledCopy(int DestWidth, int DestHeight, int SourceWidth, int SourceHeight,
                                            TLQProfile* Profile, int FilterIndex);
@@ -200,8 +204,8 @@ private:
     rv::RVProgress progress();
     void remember();
     bool attachResult(HLQMEM dib);
-    bool runEffect(HLQMEM source, const std::function<HLQMEM(HLQMEM)>& operation);
-    bool runInPlace(const std::function<int(HLQMEM)>& operation);
+    bool runEffect(const char* name, HLQMEM source, const std::function<HLQMEM(HLQMEM)>& operation);
+    bool runInPlace(const char* name, const std::function<int(HLQMEM)>& operation);
     bool imageCopy(HLQMEM source, int newWidth, int newHeight, const QRect& rect);
     bool stretch(QPainter& canvas, const QRect& dest, const QRect& source);
     bool drawBands(QPainter& canvas, const QRect& dest, const QRect& source);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "imaging/LQDib.h"
@@ -39,6 +41,16 @@ void applyProfile(TLQDib& copy, bool sourceIsGray, TLQProfile& profile) {
     if (profile.Gamma() != 10) copy.GammaCorrect(profile.Gamma());
 }
 
+// A destination extent meant for `part` of an image extent `whole`, widened to the whole:
+// Round(dest × whole / part), ties to even. Nothing when the part is not positive or the
+// result does not fit an int (converting such a double to int is undefined).
+std::optional<int> widened(int dest, int whole, int part) {
+    if (part <= 0) return std::nullopt;
+    const double extent = std::nearbyint(double(dest) * whole / part);
+    if (!(extent >= std::numeric_limits<int>::min() && extent <= std::numeric_limits<int>::max())) return std::nullopt;
+    return int(extent);
+}
+
 // The source's progress handler is set aside while a part is made, and given back after.
 class ProgressSetAside {
 public:
@@ -63,8 +75,11 @@ std::unique_ptr<TLQDib> TLQDib::MakeScaledCopy(int DestWidth, int DestHeight, in
         if (SourceHeight == 0) SourceHeight = Height();
         // A destination size meant for a part of the image is widened to the whole image.
         if (SourceWidth != Width() || SourceHeight != Height()) {
-            DestWidth = int(std::nearbyint(double(DestWidth) * Width() / SourceWidth));
-            DestHeight = int(std::nearbyint(double(DestHeight) * Height() / SourceHeight));
+            const std::optional<int> width = widened(DestWidth, Width(), SourceWidth);
+            const std::optional<int> height = widened(DestHeight, Height(), SourceHeight);
+            if (!width || !height) return nullptr;
+            DestWidth = *width;
+            DestHeight = *height;
         }
         std::unique_ptr<TLQDib> copy = newCopy();
         if (!makePicture(*copy, DestWidth, DestHeight) ||

@@ -5,10 +5,10 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 #include "imaging/LQResampleKernels.h"
+#include "imaging/LQResampleShares.h"
 #include "platform/Dib.h"
 
 namespace {
@@ -131,51 +131,56 @@ struct Job {
     Pixels dst;
     TLQContributors horizontal;
     TLQContributors vertical;
-    int firstRow = 0;                      // first source row the vertical pass reads
-    int rowCount = 0;                      // number of source rows it reads
-    std::unique_ptr<std::uint8_t[]> work;  // rowCount rows of dst.width × 3 bytes
+    // The source rows the vertical pass reads, ascending, each once. When reducing, the
+    // vertical contributors skip rows between their taps; those rows are never computed.
+    std::vector<int> rows;
+    int firstRow = 0;                      // rows.front()
+    std::vector<int> workRow;              // work row of source row firstRow + r (-1: not read)
+    std::unique_ptr<std::uint8_t[]> work;  // rows.size() rows of dst.width × 3 bytes
     std::size_t workStride = 0;
+
+    const std::uint8_t* workOf(int sourceRow) const {
+        return work.get() + std::size_t(workRow[std::size_t(sourceRow - firstRow)]) * workStride;
+    }
 };
 
-void horizontalPass(Job& job, int from, int to, Pixel4* ext) {
+// Every source row that a destination row blends, up to its last non-zero weight (the taps in
+// between are read even where their weight is 0, so they must be computed).
+void findRowsRead(Job& job) {
+    const TLQContributors& v = job.vertical;
+    const auto [lo, hi] = std::minmax_element(v.Source.begin(), v.Source.end());
+    job.firstRow = *lo;
+    job.workRow.assign(std::size_t(*hi - *lo + 1), -1);
+    for (std::size_t i = 0; i < v.First.size(); ++i)
+        for (int k = 0; k < v.Count[i]; ++k)
+            job.workRow[std::size_t(v.Source[std::size_t(v.First[i] + k)] - job.firstRow)] = 0;
+    for (std::size_t r = 0; r < job.workRow.size(); ++r) {
+        if (job.workRow[r] < 0) continue;
+        job.workRow[r] = int(job.rows.size());
+        job.rows.push_back(job.firstRow + int(r));
+    }
+}
+
+// Rows job.rows[from .. to) of the horizontal pass into their work rows.
+void horizontalPass(const Job& job, int from, int to, Pixel4* ext) {
     const lqresample::Kernels& k = kernels();
     const TLQContributors& h = job.horizontal;
     for (int r = from; r < to; ++r) {
-        k.expandRow(job.src.row(job.firstRow + r), h.Source.data(), int(h.Source.size()), ext);
+        k.expandRow(job.src.row(job.rows[std::size_t(r)]), h.Source.data(), int(h.Source.size()), ext);
         k.blendColumns(ext, h.First.data(), h.Weights.data(), h.Taps, int(h.First.size()),
                        job.work.get() + std::size_t(r) * job.workStride);
     }
 }
 
-void verticalPass(const Job& job, int from, int to) {
+// Destination rows [from, to); `rows` has room for the tap count.
+void verticalPass(const Job& job, int from, int to, const std::uint8_t** rows) {
     const TLQContributors& v = job.vertical;
-    std::vector<const std::uint8_t*> rows(std::size_t(v.Taps));
     for (int i = from; i < to; ++i) {
         const int taps = v.Count[i];
-        for (int k = 0; k < taps; ++k)
-            rows[k] = job.work.get() + std::size_t(v.Source[v.First[i] + k] - job.firstRow) * job.workStride;
-        kernels().blendRows(rows.data(), v.Weights.data() + std::size_t(i) * v.Taps, taps, job.dst.row(i),
+        for (int k = 0; k < taps; ++k) rows[k] = job.workOf(v.Source[v.First[i] + k]);
+        kernels().blendRows(rows, v.Weights.data() + std::size_t(i) * v.Taps, taps, job.dst.row(i),
                             job.dst.width * 3);
     }
-}
-
-// Runs part(from, to, share) over [0, count) in one or two shares; the second share runs on a
-// helper thread, or after the first when no thread can be started.
-template <class Part>
-void runInShares(int count, int shares, Part part) {
-    if (shares < 2 || count < 2) {
-        part(0, count, 0);
-        return;
-    }
-    const int half = count / 2;
-    std::thread helper;
-    try {
-        helper = std::thread([&part, half, count] { part(half, count, 1); });
-    } catch (const std::system_error&) {
-        part(half, count, 1);
-    }
-    part(0, half, 0);
-    if (helper.joinable()) helper.join();
 }
 
 int automaticThreads(const Pixels& dst) {
@@ -252,18 +257,21 @@ bool ResampleDibRect(HLQMEM source, int left, int top, int width, int height, HL
         job.dst = *dst;
         job.horizontal = BuildContributors(dst->width, left, width, src->width, filter, support);
         job.vertical = BuildContributors(dst->height, top, height, src->height, filter, support);
-        const auto [lo, hi] = std::minmax_element(job.vertical.Source.begin(), job.vertical.Source.end());
-        job.firstRow = *lo;
-        job.rowCount = *hi - *lo + 1;
+        findRowsRead(job);
         job.workStride = std::size_t(dst->width) * 3;
-        job.work.reset(new std::uint8_t[job.workStride * std::size_t(job.rowCount)]);
+        job.work.reset(new std::uint8_t[job.workStride * job.rows.size()]);
 
+        // Everything the shares need is allocated here, before the destination is touched.
         const int shares = std::min(threads, 2);
         std::vector<std::vector<Pixel4>> ext(std::size_t(shares), std::vector<Pixel4>(job.horizontal.Source.size()));
-        runInShares(job.rowCount, shares, [&](int from, int to, int share) {
+        std::vector<std::vector<const std::uint8_t*>> tapRows(std::size_t(shares),
+                                                              std::vector<const std::uint8_t*>(std::size_t(job.vertical.Taps)));
+        lqresample::runInShares(int(job.rows.size()), shares, [&](int from, int to, int share) {
             horizontalPass(job, from, to, ext[std::size_t(share)].data());
         });
-        runInShares(dst->height, shares, [&](int from, int to, int) { verticalPass(job, from, to); });
+        lqresample::runInShares(dst->height, shares, [&](int from, int to, int share) {
+            verticalPass(job, from, to, tapRows[std::size_t(share)].data());
+        });
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {

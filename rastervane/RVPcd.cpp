@@ -16,12 +16,7 @@ constexpr std::size_t kSignatureOffset = kSector;
 constexpr char kSignature[] = "PCD_IPI";
 constexpr std::size_t kOrientationOffset = 0xE02;
 
-struct Resolution {
-    int width, height;
-    std::size_t offset;  // of the first row pair
-};
-
-constexpr Resolution kResolutions[] = {
+constexpr PcdLayout kResolutions[] = {
     {192, 128, 4 * kSector},
     {384, 256, 23 * kSector},
     {768, 512, 96 * kSector},
@@ -69,6 +64,8 @@ bool rotateInto(const std::vector<std::uint8_t>& bgr, int w, int h, int orientat
 
 }  // namespace
 
+PcdLayout PcdLayoutOf(TPCDMode mode) { return kResolutions[mode >= pcd_BASE16 && mode <= pcd_BASE ? mode : pcd_BASE16]; }
+
 bool LooksLikePcd(std::span<const std::uint8_t> data) {
     return data.size() >= kSignatureOffset + 7 && std::memcmp(data.data() + kSignatureOffset, kSignature, 7) == 0;
 }
@@ -84,7 +81,7 @@ HLQMEM readpcdstreamdib(std::span<const std::uint8_t> pcd, TPCDMode mode, const 
         RVSetLastError(kRVErrBadArgument, "PCD: unknown resolution");
         return nullptr;
     }
-    const Resolution res = kResolutions[mode];
+    const PcdLayout res = kResolutions[mode];
     const std::size_t w = std::size_t(res.width), h = std::size_t(res.height);
     const std::size_t pairBytes = 2 * w + w;  // two luma rows, then half-width C1 and C2 rows
     if (pcd.size() < res.offset + pairBytes * (h / 2)) {

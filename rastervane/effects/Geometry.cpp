@@ -132,14 +132,14 @@ int replaceContent(HLQMEM dib, HLQMEM from) {
 }  // namespace
 
 HLQMEM RVMirror(HLQMEM dib, bool horizontal, bool vertical) {
-    return fx::runOperation("Mirroring Image", [&]() -> HLQMEM {
+    return fx::runOperation(opname::kMirror, [&]() -> HLQMEM {
         const fx::LockedDib src(dib);
         return src.valid() ? mirror(src, horizontal, vertical) : nullptr;
     });
 }
 
 int RVRotate(HLQMEM dib, double angle, lqp::ColorRef backColor) {
-    return fx::runOperation("Rotating Image", [&]() -> int {
+    return fx::runOperation(opname::kRotate, [&]() -> int {
         if (!std::isfinite(angle)) {
             fx::fail(kRVErrBadArgument, "The rotation angle is not a number");
             return kRVErrBadArgument;

@@ -265,7 +265,7 @@ HLQMEM copyRegion(const fx::LockedDib& src, const Region& r, int width, int heig
 }  // namespace
 
 HLQMEM RVImageCopy(HLQMEM dib, int newWidth, int newHeight, BWCopyFlags flags, int left, int top, int right, int bottom) {
-    return fx::runOperation("Copying Image", [&]() -> HLQMEM {
+    return fx::runOperation(opname::kImageCopy, [&]() -> HLQMEM {
         const fx::LockedDib src(dib);
         if (!src.valid()) return nullptr;
         if (left < 0 || top < 0 || right < left || bottom < top || right >= src.width() || bottom >= src.height())

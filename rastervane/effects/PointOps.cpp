@@ -109,7 +109,7 @@ HLQMEM grayCopy(const fx::LockedDib& src, const RVRect& area, const RVProgress& 
 }  // namespace
 
 HLQMEM Enhance(HLQMEM dib, const RVProgress& progress, int blue, int green, int red, int contrast, int brightness) {
-    return fx::runOperation("Enhancing Image", [&]() -> HLQMEM {
+    return fx::runOperation(opname::kEnhance, [&]() -> HLQMEM {
         const fx::LockedDib src(dib);
         if (!src.valid()) return nullptr;
         contrast = std::clamp(contrast, -255, 255);
@@ -120,7 +120,7 @@ HLQMEM Enhance(HLQMEM dib, const RVProgress& progress, int blue, int green, int 
 }
 
 HLQMEM RVBrightness(HLQMEM dib, int value) {
-    return fx::runOperation("Brightening Image", [&]() -> HLQMEM {
+    return fx::runOperation(opname::kBrightness, [&]() -> HLQMEM {
         const fx::LockedDib src(dib);
         if (!src.valid()) return nullptr;
         value = std::clamp(value, -255, 255);
@@ -131,7 +131,7 @@ HLQMEM RVBrightness(HLQMEM dib, int value) {
 }
 
 HLQMEM RVGamma(HLQMEM dib, int value) {
-    return fx::runOperation("Gamma Correcting Image", [&]() -> HLQMEM {
+    return fx::runOperation(opname::kGamma, [&]() -> HLQMEM {
         const fx::LockedDib src(dib);
         if (!src.valid()) return nullptr;
         const double exponent = 10.0 / std::clamp(value, 1, 100);
@@ -142,7 +142,7 @@ HLQMEM RVGamma(HLQMEM dib, int value) {
 }
 
 int RVInvert(HLQMEM dib) {
-    return fx::runOperation("Inverting Image", [&]() -> int {
+    return fx::runOperation(opname::kInvert, [&]() -> int {
         const fx::LockedDib img(dib);
         if (!img.valid()) return RVLastErrorCode();
         if (img.bits() <= 8) {
@@ -164,7 +164,7 @@ int RVInvert(HLQMEM dib) {
 }
 
 HLQMEM GrayArea(HLQMEM dib, const RVProgress& progress, RVRect area) {
-    return fx::runOperation("Converting Image to Grayscale", [&]() -> HLQMEM {
+    return fx::runOperation(opname::kGray, [&]() -> HLQMEM {
         const fx::LockedDib src(dib);
         if (!src.valid()) return nullptr;
         if (area.isEmpty()) {

@@ -38,6 +38,22 @@ struct RVRect {
     bool isEmpty() const { return right <= left || bottom <= top; }
 };
 
+// The text each operation puts in RVCurrentOperation() while it runs. A caller that reports
+// progress before the operation starts names it with the same text (RVSetOperation), so its
+// first report already carries the operation's name.
+namespace opname {
+inline constexpr char kEnhance[] = "Enhancing Image";
+inline constexpr char kSharpen[] = "Sharpening Image";
+inline constexpr char kGamma[] = "Gamma Correcting Image";
+inline constexpr char kBrightness[] = "Brightening Image";
+inline constexpr char kRotate[] = "Rotating Image";
+inline constexpr char kMirror[] = "Mirroring Image";
+inline constexpr char kInvert[] = "Inverting Image";
+inline constexpr char kGray[] = "Converting Image to Grayscale";
+inline constexpr char kImageCopy[] = "Copying Image";
+inline constexpr char kReduceColors[] = "Reducing Colors";
+}  // namespace opname
+
 // Colour factors (1..255, 10 keeps the channel), contrast and brightness (-255..255, 0 keeps
 // the image); values outside the ranges are clamped.
 HLQMEM Enhance(HLQMEM dib, const RVProgress& progress, int blue, int green, int red, int contrast,

@@ -32,7 +32,7 @@ HLQMEM reduceToPalette(HLQMEM dib, int colors, TSortDither mode) {
 }  // namespace
 
 HLQMEM RVReduceColors(HLQMEM dib, int colors, TSortDither mode) {
-    return fx::runOperation("Reducing Colors", [&]() -> HLQMEM {
+    return fx::runOperation(opname::kReduceColors, [&]() -> HLQMEM {
         const fx::LockedDib src(dib);
         if (!src.valid()) return nullptr;
         if (colors < 2 || colors > 256) return fx::fail(kRVErrBadArgument, "The colour count must lie between 2 and 256");

@@ -63,7 +63,7 @@ HLQMEM unsharpMask(const fx::LockedDib& src, int weight, const RVProgress& progr
 }  // namespace
 
 HLQMEM Better(HLQMEM dib, const RVProgress& progress, int amount) {
-    return fx::runOperation("Sharpening Image", [&]() -> HLQMEM {
+    return fx::runOperation(opname::kSharpen, [&]() -> HLQMEM {
         const fx::LockedDib src(dib);
         if (!src.valid()) return nullptr;
         amount = std::clamp(amount, -9, 9);

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "imaging/LQDib.h"
 #include "platform/Dib.h"
@@ -122,6 +124,41 @@ TEST(TLQDibEffects, EffectsKeepTheirResultOrLeaveTheImage) {
     TLQDib empty;
     EXPECT_FALSE(empty.Invert());
     EXPECT_FALSE(empty.CropTo(0, 0, 1, 1));
+}
+
+// Every report of an effect, the first (0) included, carries that effect's own text, not the
+// text of the operation that ran before it.
+TEST(TLQDibEffects, ProgressNamesTheRunningEffect) {
+    const Rgb image = rvtest::pattern(16, 10);
+    TLQDib dib;
+    ASSERT_TRUE(dib.AttachHandle(rvtest::makeDib(image, 24)));
+    std::vector<std::pair<int, QString>> reports;
+    dib.OnProgress = [&](TLQDib*, short percent, const QString& text, bool&) { reports.emplace_back(percent, text); };
+    const HLQMEM other = rvtest::makeDib(rvtest::pattern(8, 8), 24);
+    const struct {
+        const char* text;
+        std::function<bool(TLQDib&)> apply;
+    } cases[] = {
+        {"enhancing image", [](TLQDib& d) { return d.AdjustColors(12, 10, 10, 5, 0); }},
+        {"sharpening image", [](TLQDib& d) { return d.Sharpen(3); }},
+        {"gamma correcting image", [](TLQDib& d) { return d.GammaCorrect(12); }},
+        {"brightening image", [](TLQDib& d) { return d.Brighten(5); }},
+        {"rotating image", [](TLQDib& d) { return d.Rotate(90); }},
+        {"mirroring image", [](TLQDib& d) { return d.Mirror(true, false); }},
+        {"inverting image", [](TLQDib& d) { return d.Invert(); }},
+        {"converting image to grayscale", [](TLQDib& d) { return d.MakeGray(); }},
+        {"copying image", [&](TLQDib& d) { return d.ScaleTo(other, 5, 5); }},
+    };
+    for (const auto& c : cases) {
+        rv::RVSetOperation("Loading PNG image");  // what ran before
+        reports.clear();
+        ASSERT_TRUE(c.apply(dib)) << c.text;
+        ASSERT_GE(reports.size(), 2u) << c.text;
+        EXPECT_EQ(reports.front().first, 0) << c.text;
+        EXPECT_EQ(reports.back().first, 100) << c.text;
+        for (const auto& [percent, text] : reports) EXPECT_EQ(text.toStdString(), c.text) << percent;
+    }
+    lqMemFree(other);
 }
 
 TEST(TLQDibEffects, CopyRectCropAndScale) {

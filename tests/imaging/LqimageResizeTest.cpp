@@ -99,7 +99,7 @@ TEST_F(LqimageResize, BadArgumentsExitWithOneLine) {
         {"resize " + png + " " + out + " 0x100", 1, "lqimage: cannot resample " + png + " to 0x100\n"},
         {"resize-part " + png + " " + out + " 1,2,3 10x10", 1, "lqimage: not LEFT,TOP,WIDTH,HEIGHT: 1,2,3\n"},
         {"resize-part " + png + " " + out + " 400,0,0,0 10x10", 1, "lqimage: cannot resample 400,0,0,0 of " + png + " to 10x10\n"},
-        {"resize " + png, 2, "usage:"},
+        {"resize " + png, 2, "lqimage: usage: lqimage resize IN OUT WIDTHxHEIGHT [--filter N]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "tests/rastervane/RVTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -44,17 +46,82 @@ TEST(Lqimage, FailuresExitNonZeroWithOneLine) {
         {"info " + dir.file("missing.png"), 1, "lqimage: " + dir.file("missing.png") + ": Can't open file "},
         {"convert " + dir.file("missing.png") + " " + dir.file("x.bmp"), 1, "lqimage: " + dir.file("missing.png") + ": Input filename isn't valid\n"},
         {"convert " + dir.file("bad.bmp") + " " + dir.file("x.png"), 1, "lqimage: " + dir.file("bad.bmp") + ": BMP: file ends inside its header\n"},
-        {"convert onlyone", 2, "usage:"},
-        {"frobnicate", 2, "usage:"},
+        {"convert onlyone", 2, "lqimage: usage: lqimage convert IN OUT\n"},
+        {"info", 2, "lqimage: usage: lqimage info FILE...\n"},
+        {"frobnicate", 2, "lqimage: unknown command frobnicate (commands: info, convert, effect, resize, resize-part; lqimage --help)\n"},
+        {"--lang", 2, "lqimage: --lang needs a language code or a catalog file\n"},
+        {"--lang en", 2, "lqimage: a command must follow --lang en (lqimage --help)\n"},
+        {"--lang " + dir.file("none.lang") + " info x", 2, "lqimage: no language catalog for " + dir.file("none.lang") + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const auto r = lqtest::run(lqimage() + " " + c.args);
         EXPECT_EQ(r.exitCode, c.status);
         EXPECT_EQ(r.output.rfind(c.output, 0), 0u) << r.output;
-        if (c.status == 1) {
-            EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1);
-        }
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    }
+    // The whole usage only when asked for it, or when there is nothing else to say.
+    auto r = lqtest::run("(" + lqimage() + " --help 2>/dev/null)");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output.rfind("usage: lqimage [--lang CODE|FILE] COMMAND ...\n  lqimage info FILE...\n", 0), 0u) << r.output;
+    r = lqtest::run("(" + lqimage() + " 2>&1 >/dev/null)");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.output.rfind("usage: lqimage [--lang CODE|FILE] COMMAND ...\n", 0), 0u) << r.output;
+}
+
+// The formats the image object reads by extension alone, which file information by content
+// does not know: info reports them as convert reads them.
+TEST(Lqimage, InfoOnOwnAndRawVideoFormats) {
+    lqtest::TempDir dir;
+    rvtest::writePpm(dir.file("src.ppm"), rvtest::pattern(600, 300));
+    rvtest::python("Image.open('" + dir.file("src.ppm") + "').save('" + dir.file("a.png") + "')");
+    ASSERT_EQ(lqtest::run(lqimage() + " convert " + dir.file("a.png") + " " + dir.file("a.qjg")).exitCode, 0);
+    lqtest::writeFile(dir.file("frame.cvp"), std::string(3 * 512 * 512, '\x40'));
+    lqtest::writeFile(dir.file("short.cvp"), std::string(1000, '\x40'));
+
+    auto r = lqtest::run(lqimage() + " info " + dir.file("a.qjg") + " " + dir.file("frame.cvp"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output, dir.file("a.qjg") + ": QJG 600x300 24 bits 5.08x2.54 cm\n" +
+                        dir.file("frame.cvp") + ": CVP 484x661 24 bits 4.10x5.60 cm\n");
+    r = lqtest::run(lqimage() + " info " + dir.file("short.cvp"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.output, "lqimage: " + dir.file("short.cvp") + ": CVP: the file is shorter than its three 512 x 512 planes\n");
+}
+
+// Messages built from language texts come from the catalog chosen as the program chooses it
+// (--lang, else $LUMQUIL_LANG, else German); without any catalog the tool still works and
+// still names a reason.
+TEST(Lqimage, MessagesComeFromTheLanguageCatalog) {
+    lqtest::TempDir dir;
+    rvtest::writePpm(dir.file("src.ppm"), rvtest::pattern(20, 10));
+    rvtest::python("Image.open('" + dir.file("src.ppm") + "').save('" + dir.file("a.png") + "')");
+    ASSERT_EQ(lqtest::run(lqimage() + " convert " + dir.file("a.png") + " " + dir.file("good.qjg")).exitCode, 0);
+    std::vector<std::uint8_t> bytes = lqtest::readFile(dir.file("good.qjg"));
+    const std::string hash = "/xMQZcLxfSbOA";   // the hash of the program's own password
+    const auto at = std::search(bytes.begin(), bytes.end(), hash.begin(), hash.end());
+    ASSERT_NE(at, bytes.end());
+    std::fill(at + 2, at + 13, std::uint8_t('A'));
+    const std::string wrong = dir.file("wrong-hash.qjg"), empty = dir.file("empty.qjg");
+    lqtest::writeFile(wrong, bytes);
+    lqtest::writeFile(empty, std::string());
+
+    const std::string plain = "env -u LUMQUIL_LANG " + lqimage();
+    const std::string noCatalog = "env LUMQUIL_LANG=" + dir.file("none.lang") + " " + lqimage();
+    struct Case { std::string command; int status; std::string output; };
+    const Case cases[] = {
+        {plain + " --lang en convert " + wrong + " x.png", 1, "lqimage: " + wrong + ": is protected by a password\n"},
+        {"LUMQUIL_LANG=en " + lqimage() + " info " + wrong, 1, "lqimage: " + wrong + ": is protected by a password\n"},
+        {plain + " convert " + wrong + " x.png", 1, "lqimage: " + wrong + ": ist durch ein Kennwort geschützt\n"},
+        {plain + " --lang en info " + empty, 1, "lqimage: " + empty + ": The file " + empty + " is empty.\n"},
+        {plain + " convert " + empty + " x.png", 1, "lqimage: " + empty + ": Die Datei " + empty + " ist leer.\n"},
+        {noCatalog + " convert " + wrong + " x.png", 1, "lqimage: " + wrong + ": cannot be read\n"},
+        {noCatalog + " info " + dir.file("good.qjg"), 0, dir.file("good.qjg") + ": QJG 20x10 24 bits 0.17x0.08 cm\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const auto r = lqtest::run(c.command);
+        EXPECT_EQ(r.exitCode, c.status);
+        EXPECT_EQ(r.output, c.output);
     }
 }
 

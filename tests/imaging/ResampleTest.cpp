@@ -3,14 +3,17 @@
 // corner alignment. Printer tiles are tested on the image object (ScaledCopyTest.cpp).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "imaging/LQResample.h"
 #include "imaging/LQResampleKernels.h"
+#include "imaging/LQResampleShares.h"
 #include "platform/Dib.h"
 #include "platform/MemBlock.h"
 #include "tests/imaging/ResampleImages.h"
@@ -251,6 +254,49 @@ TEST(Resample, TwoThreadsGiveTheSameImageAsOne) {
     const Image src = lqtest::randomImage(700, 500, rng);
     for (int filter : {2, 6, 7})
         EXPECT_EQ(resample(src, Rect{}, 1310, 930, filter, 1), resample(src, Rect{}, 1310, 930, filter, 2)) << filter;
+}
+
+// Reductions compute only the source rows their vertical taps read; the result is the same with
+// one thread and two, for reductions in one direction and in both.
+TEST(Resample, ReductionsGiveTheSameImageWithOneAndTwoThreads) {
+    std::mt19937 rng(13);
+    const Image src = lqtest::randomImage(900, 700, rng);
+    for (int filter : {1, 2, 6, 7})
+        for (const auto& [dw, dh] : {std::pair{270, 210}, {1500, 97}, {131, 1200}}) {
+            const Image one = resample(src, Rect{}, dw, dh, filter, 1);
+            EXPECT_EQ(one, resample(src, Rect{}, dw, dh, filter, 2)) << filter << ": " << dw << "x" << dh;
+            EXPECT_EQ(one, resample(src, Rect{0, 0, 900, 700}, dw, dh, filter, 1)) << filter << ": " << dw << "x" << dh;
+        }
+}
+
+// A failure in either share, the helper thread's included, reaches the caller after both
+// shares have ended, instead of ending the process.
+TEST(ResampleShares, FailuresReachTheCaller) {
+    for (int failing : {0, 1}) {
+        SCOPED_TRACE(failing);
+        std::vector<int> done(100, 0);
+        const auto part = [&](int from, int to, int share) {
+            for (int i = from; i < to; ++i) done[std::size_t(i)] = 1;
+            if (share == failing) throw std::bad_alloc();
+        };
+        EXPECT_THROW(lqresample::runInShares(100, 2, part), std::bad_alloc);
+        EXPECT_EQ(std::vector<int>(100, 1), done);   // both shares ran to their end
+    }
+    std::atomic<int> failures = 0;
+    const auto bothFail = [&](int, int, int share) {
+        ++failures;
+        throw std::runtime_error(share == 0 ? "calling thread" : "helper");
+    };
+    try {
+        lqresample::runInShares(10, 2, bothFail);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("calling thread", e.what());
+    }
+    EXPECT_EQ(2, failures);
+    int calls = 0;
+    lqresample::runInShares(1, 2, [&](int from, int to, int share) { calls += to - from + share * 100; });
+    EXPECT_EQ(1, calls);   // a single row is one share on the calling thread
 }
 
 #if defined(__x86_64__)

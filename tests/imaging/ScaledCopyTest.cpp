@@ -2,6 +2,7 @@
 // side by side, and the printer profile applied to the copy.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "imaging/LQDib.h"
@@ -62,6 +63,23 @@ TEST_F(ScaledCopy, MakeScaledCopyResamplesTheWholeImage) {
         EXPECT_EQ(c.width, copy->Width()) << c.sourceWidth << "x" << c.sourceHeight;
         EXPECT_EQ(c.height, copy->Height()) << c.sourceWidth << "x" << c.sourceHeight;
     }
+}
+
+// Widened sizes that do not fit an int, and negative source extents, are refused (the
+// sanitizer build also checks that no out-of-range double is converted to int).
+TEST_F(ScaledCopy, ExtremeWidenedSizesAreRefused) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    struct Case {
+        int destWidth, destHeight, sourceWidth, sourceHeight;
+    };
+    const Case cases[] = {{kMax, 10, 1, 60},   {10, kMax, 90, 1},     {kMin, 10, 1, 60}, {10, kMin, 90, 1},
+                          {kMax, kMax, 1, 1},  {kMax / 45, 10, 1, 60}, {10, 10, -90, 60}, {10, 10, 90, -60},
+                          {kMax / 90, 1, 1, 60}};  // fits an int, but no picture is that large
+    for (const Case& c : cases) {
+        EXPECT_FALSE(dib->MakeScaledCopy(c.destWidth, c.destHeight, c.sourceWidth, c.sourceHeight, nullptr, 4))
+            << c.destWidth << "x" << c.destHeight << " for " << c.sourceWidth << "x" << c.sourceHeight;
+    }
+    EXPECT_EQ(picture, pixelsOf(*dib));
 }
 
 TEST_F(ScaledCopy, NoCopyForFilterZeroOtherDepthsOrMissingPixels) {

@@ -18,8 +18,9 @@ std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
     return ~c;
 }
 
-// PNG variants written by Pillow and ImageMagick decode to the pixels Pillow sees (for alpha:
-// what Pillow composites over white).
+// PNG variants written by Pillow and ImageMagick decode to exactly the pixels Pillow sees. For
+// alpha that is what Pillow composites over white: round((c·a + 255·(255 − a)) / 255), which
+// equals Pillow's alpha_composite for every value and alpha, so alpha is exact too.
 TEST(RVPngPeer, FilesDecodeLikePillow) {
     lqtest::TempDir dir;
     const std::string src = dir.file("src.ppm");
@@ -50,7 +51,7 @@ TEST(RVPngPeer, FilesDecodeLikePillow) {
         SCOPED_TRACE(cases[i].name);
         lqp::MemOwner dib(rv::rdpngfiledib(paths[i]));
         ASSERT_TRUE(dib) << rv::RVLastErrorText();
-        EXPECT_LE(rvtest::maxDifference(rvtest::dibToRgb(dib.get()), expected[i]), 1);
+        EXPECT_EQ(rvtest::dibToRgb(dib.get()), expected[i]);
     }
 }
 

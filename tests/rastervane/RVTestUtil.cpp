@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/Dib.h"
@@ -199,7 +200,7 @@ void python(const std::string& program) {
 }
 
 int maxDifference(const Rgb& a, const Rgb& b) {
-    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) return -1;
+    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) return std::numeric_limits<int>::max();
     int m = 0;
     for (std::size_t i = 0; i < a.pixels.size(); ++i) m = std::max(m, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
     return m;

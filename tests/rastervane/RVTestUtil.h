@@ -42,7 +42,7 @@ std::vector<Rgb> pillowDecodeAll(const std::vector<std::string>& paths, bool ove
 // Runs a Python program with Pillow imported as Image; fails the test when it fails.
 void python(const std::string& program);
 
-// Largest per-channel difference (-1 when the sizes differ).
+// Largest per-channel difference; INT_MAX when the sizes differ, so that no tolerance accepts it.
 int maxDifference(const Rgb& a, const Rgb& b);
 
 }  // namespace rvtest

@@ -8,19 +8,23 @@
 //   lqimage resize-part IN OUT LEFT,TOP,WIDTH,HEIGHT WIDTHxHEIGHT [--filter N]   a rectangle
 //                                   resampled as a printer tile (filter 0: the rectangle unscaled)
 //
-// Each subcommand is one row of the table in main(); on failure the tool prints one line
+// Options before the command: --lang CODE|FILE chooses the language catalog of the messages
+// (default: $LUMQUIL_LANG, else German), as the program does; --help prints the usage.
+//
+// Each subcommand is one row of the table in commands(); on failure the tool prints one line
 // "lqimage: ..." to standard error and exits with status 1 (2 for a usage error).
 #include <QString>
 #include <QFile>
 #include <QStringList>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 #include "imaging/LQDib.h"
 #include "imaging/LQResample.h"
+#include "platform/MessageSink.h"
 #include "rastervane/RVError.h"
 #include "rastervane/RVFileInfo.h"
+#include "shell/LQLang.h"
 
 namespace {
 
@@ -30,12 +34,47 @@ struct Failure {
 
 [[noreturn]] void fail(const QString& message) { throw Failure{message.toStdString()}; }
 
-QString lastError() { return QString::fromStdString(rv::RVLastErrorText()); }
+// The text of the last message box the image object wanted to show. The tool has nobody to
+// show it to: the text becomes the reason of its one error line when the pack left none.
+QString& lastMessage() {
+    static QString text;
+    return text;
+}
+
+// Message boxes are not shown; questions are answered with Cancel where the box offers it
+// (so a wait for disk space ends), else with the box's first button.
+void catchMessages() {
+    lqp::setMessageSink([](const lqp::Message& m) {
+        lastMessage() = QString::fromStdString(m.text);
+        switch (m.buttons) {
+        case lqp::MsgButtons::OkCancel:
+        case lqp::MsgButtons::RetryCancel:
+        case lqp::MsgButtons::YesNoCancel: return lqp::MsgAnswer::Cancel;
+        default: return lqp::defaultAnswer(m.buttons);
+        }
+    });
+}
+
+// Forgets the reasons of earlier steps before a step that may fail.
+void clearReasons() {
+    rv::RVSetLastError(rv::kRVErrNone, {});
+    lastMessage().clear();
+}
+
+// Why the last step failed, on one line: the pack's last error, else the last message, else
+// what failed (when no language catalog was found, messages built from its texts are empty).
+QString reason(const char* failed) {
+    QString text = QString::fromStdString(rv::RVLastErrorText()).trimmed();
+    if (text.isEmpty()) text = lastMessage().trimmed();
+    if (text.isEmpty()) text = QString::fromLatin1(failed);
+    return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
 
 void load(TLQDib& dib, const QString& file) {
     dib.OnRvlibError = [](TLQDib*, short, const QString&) {};  // the tool prints the error itself
+    clearReasons();
     try {
-        if (!dib.LoadFromFile(file)) fail(file + ": " + lastError());
+        if (!dib.LoadFromFile(file)) fail(file + ": " + reason("cannot be read"));
     } catch (const rv::ERVError& e) {
         fail(file + ": " + e.what());
     }
@@ -44,15 +83,29 @@ void load(TLQDib& dib, const QString& file) {
 // Saves by extension and prints the name actually written when it differs.
 void save(TLQDib& dib, const QString& file) {
     QString written;
-    if (!dib.SaveToFile(file, &written)) fail(file + ": " + lastError());
+    clearReasons();
+    if (!dib.SaveToFile(file, &written)) fail(file + ": " + reason("cannot be written"));
     if (written != file) std::printf("%s\n", qPrintable(written));
+}
+
+// Formats the image object reads by extension alone, which file information by content does
+// not know: their facts come from the image as read.
+bool readByExtensionOnly(const QString& file) {
+    const QString type = TLQDib::ExtensionType(file);
+    return type == QLatin1String("QJG") || type == QLatin1String("CVP");
 }
 
 int info(const QStringList& files) {
     constexpr double kCmPerPixel = 2.54 / 300;
     for (const QString& file : files) {
         rv::RVFileInfo fi;
-        if (!rv::fileinfo(QFile::encodeName(file).toStdString(), fi)) fail(file + ": " + lastError());
+        if (readByExtensionOnly(file)) {
+            TLQDib dib;
+            load(dib, file);
+            fi = {TLQDib::ExtensionType(file).toStdString(), dib.Width(), dib.Height(), dib.Bits()};
+        } else if (clearReasons(); !rv::fileinfo(QFile::encodeName(file).toStdString(), fi)) {
+            fail(file + ": " + reason("unknown format"));
+        }
         std::printf("%s: %s %dx%d %d bits %.2fx%.2f cm\n", qPrintable(file), fi.type.c_str(), fi.width, fi.height, fi.bits,
                     fi.width * kCmPerPixel, fi.height * kCmPerPixel);
     }
@@ -111,7 +164,8 @@ int effect(const QStringList& args) {
         }
         TLQDib dib;
         load(dib, args[0]);
-        if (!e.apply(dib, values)) fail(QString("effect %1 failed: ").arg(e.name) + lastError());
+        clearReasons();
+        if (!e.apply(dib, values)) fail(QString("effect %1 failed: ").arg(e.name) + reason("failed"));
         save(dib, args[1]);
         return 0;
     }
@@ -185,21 +239,54 @@ const std::vector<Command>& commands() {
     return table;
 }
 
-int usage() {
-    std::fprintf(stderr, "usage:\n");
-    for (const Command& c : commands()) std::fprintf(stderr, "  lqimage %s\n", c.usage);
+// The whole usage, for --help (standard output, status 0) and a call without arguments
+// (standard error, status 2).
+int usage(std::FILE* to, int status) {
+    std::fprintf(to, "usage: lqimage [--lang CODE|FILE] COMMAND ...\n");
+    for (const Command& c : commands()) std::fprintf(to, "  lqimage %s\n", c.usage);
+    return status;
+}
+
+// A usage error: one line, status 2.
+int usageError(const QString& message) {
+    std::fprintf(stderr, "lqimage: %s\n", qPrintable(message));
     return 2;
+}
+
+QString commandNames() {
+    QStringList names;
+    for (const Command& c : commands()) names << c.name;
+    return names.join(", ");
+}
+
+// Loads the language catalog as the program does. Without one the tool still works: its
+// errors then fall back to the pack's texts. A catalog named with --lang must be found.
+bool loadLanguage(const QString& choice) {
+    SetLanguageChoice(choice);
+    return LoadLanguageLibrary() || choice.isEmpty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
     QStringList args;
-    for (int i = 2; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    if (args.isEmpty()) return usage(stderr, 2);
+    if (args[0] == "--help" || args[0] == "-h") return usage(stdout, 0);
+    QString language;
+    if (args[0] == "--lang") {
+        if (args.size() < 2) return usageError("--lang needs a language code or a catalog file");
+        language = args[1];
+        args.remove(0, 2);
+        if (args.isEmpty()) return usageError("a command must follow --lang " + language + " (lqimage --help)");
+    }
+    catchMessages();
+    if (!loadLanguage(language)) return usageError("no language catalog for " + language);
+    const QString name = args.takeFirst();
     for (const Command& c : commands()) {
-        if (std::strcmp(c.name, argv[1]) != 0) continue;
-        if (args.size() < c.minArgs || (c.maxArgs >= 0 && args.size() > c.maxArgs)) return usage();
+        if (name != c.name) continue;
+        if (args.size() < c.minArgs || (c.maxArgs >= 0 && args.size() > c.maxArgs))
+            return usageError(QString("usage: lqimage %1").arg(c.usage));
         try {
             return c.run(args);
         } catch (const Failure& f) {
@@ -207,5 +294,5 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    return usage();
+    return usageError("unknown command " + name + " (commands: " + commandNames() + "; lqimage --help)");
 }
