@@ -21,25 +21,27 @@ TEST(QuadrantTool, InfoAndRenderingsThatPillowAndPythonRead) {
     ASSERT_EQ(lqtest::run(quadrant("render " + sample() + " " + png + " --scale 4")).exitCode, 0);
     ASSERT_EQ(lqtest::run(quadrant("render " + sample() + " " + svg)).exitCode, 0);
     // The walls (colour 7), the yellow texts and the dashed line of the blue layer show in both
-    // pictures; at 4 pixels a unit the dashed line is row 60 and the right wall (anti-aliased
-    // grey) column 480.
+    // pictures; at 4 pixels a unit, behind a border of 2 pixels, the dashed line is row 62, the
+    // walls on the drawing's edges (anti-aliased grey) fall on columns 1-2 and 482-483, and the
+    // outermost columns stay black.
     r = lqtest::runPython("from PIL import Image\n"
                           "import xml.etree.ElementTree as ET\n"
                           "b = Image.open(" + bmp + ")\n"
                           "p = Image.open(" + png + ").convert('RGB')\n"
                           "print(b.size, b.mode, p.size)\n"
                           "print(sorted(set(b.convert('RGB').getdata()) & {(255,255,255), (0,0,255), (255,255,0)}))\n"
-                          "dashes = sum(1 for x in range(p.width) if p.getpixel((x, 60))[2] > 100)\n"
-                          "wall = p.getpixel((480, 100))\n"
-                          "print(0.3 < dashes / p.width < 0.9, wall[0] == wall[1] == wall[2] > 150)\n"
+                          "dashes = sum(1 for x in range(p.width) if p.getpixel((x, 62))[2] > 100)\n"
+                          "walls = [max((p.getpixel((x, 100)) for x in xs), key=sum) for xs in ((1, 2), (482, 483))]\n"
+                          "print(0.3 < dashes / p.width < 0.9, all(w[0] == w[1] == w[2] >= 128 for w in walls),\n"
+                          "      {p.getpixel((x, 100)) for x in (0, 484)} == {(0, 0, 0)})\n"
                           "root = ET.parse(" + svg + ").getroot()\n"
                           "print(root.get('width'), root.get('height'), len(list(root.iter('{http://www.w3.org/2000/svg}path'))) > 20)\n");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output,
-              "(800, 600) P (481, 321)\n"
+              "(800, 600) P (485, 325)\n"
               "[(0, 0, 255), (255, 255, 0), (255, 255, 255)]\n"
-              "True True\n"
-              "121pt 81pt True\n");
+              "True True True\n"
+              "125pt 85pt True\n");
 }
 
 TEST(QuadrantTool, FailuresPrintOneLine) {

@@ -72,8 +72,8 @@ int renderBmp(const std::string& file, const std::string& out, short bits, short
     return f ? 0 : failure("cannot write " + out);
 }
 
-// Plays the drawing's metafile on a cairo surface of the drawing's extent, on black as the
-// library's bitmaps have it.
+// Plays the drawing's metafile on a cairo surface of the drawing's extent and a thin border,
+// on black as the library's bitmaps have it.
 int renderVector(const std::string& file, const std::string& out, const std::string& ext, double scale) {
     lqdxf::Input in{file};
     lqdxf::Drawing d;
@@ -82,23 +82,26 @@ int renderVector(const std::string& file, const std::string& out, const std::str
         return failure(lqdxf::errorText(lqdxf::lastErrorCode(e)));
     const double w = std::ceil(d.width / d.scale * scale), h = std::ceil(d.height / d.scale * scale);
     if (!(w >= 1 && h >= 1 && w <= 32767 && h <= 32767)) return failure("the picture would be too large or too small");
+    // A border of black around the drawing, so that lines on the drawing's edge show whole.
+    constexpr int kBorder = 2;
     lqdxf::DxfError error;
     HLQMETAFILE m = lqdxf::drawMetafile(d, {}, error);
     if (!m) return failure(lqdxf::errorText(lqdxf::lastErrorCode(error)));
 
-    cairo_surface_t* s = ext == "svg"   ? cairo_svg_surface_create(out.c_str(), w, h)
-                         : ext == "pdf" ? cairo_pdf_surface_create(out.c_str(), w, h)
-                                        : cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(w), int(h));
+    const double sw = w + 2 * kBorder, sh = h + 2 * kBorder;
+    cairo_surface_t* s = ext == "svg"   ? cairo_svg_surface_create(out.c_str(), sw, sh)
+                         : ext == "pdf" ? cairo_pdf_surface_create(out.c_str(), sw, sh)
+                                        : cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(sw), int(sh));
+    cairo_t* background = cairo_create(s);
+    cairo_set_source_rgb(background, 0, 0, 0);
+    cairo_paint(background);
+    cairo_destroy(background);
     HLQDC dc = lqCreateSurfaceDC(s, true);
     if (dc) {
         lqSetMapMode(dc, kLqMapAnisotropic);
         lqSetWindowExt(dc, d.width, d.height, nullptr);
         lqSetViewportExt(dc, int(w), int(h), nullptr);
-        HLQGDIOBJ pen = lqSelectObject(dc, lqGetStockObject(kLqNullPen));
-        HLQGDIOBJ brush = lqSelectObject(dc, lqGetStockObject(kLqBlackBrush));
-        lqRectangle(dc, 0, 0, d.width + 1, d.height + 1);
-        lqSelectObject(dc, pen);
-        lqSelectObject(dc, brush);
+        lqSetViewportOrg(dc, kBorder, kBorder, nullptr);
         lqPlayMetafile(dc, m);
         lqDeleteDC(dc);
     }
