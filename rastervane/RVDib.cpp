@@ -5,6 +5,7 @@
 
 #include "rastervane/RVCodec.h"
 #include "rastervane/RVError.h"
+#include "tifflib/Color.h"
 
 namespace rv {
 
@@ -214,24 +215,36 @@ HLQMEM RVTDib::DuplicateDib(HLQMEM dib) {
     return copy;
 }
 
-HLQMEM RVTDib::DdbtoDib(const QImage& image) {
+HLQMEM RVTDib::DdbtoDib(const QImage& image, int bits) {
     if (image.isNull()) {
         RVSetLastError(kRVErrBadArgument, "The bitmap is empty");
         return nullptr;
     }
+    if (bits != 24 && bits != 8 && bits != 4 && bits != 1) {
+        RVSetLastError(kRVErrBadArgument, "Unsupported bits per pixel");
+        return nullptr;
+    }
     const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
-    HLQMEM h = CreateDib(bgr.width(), bgr.height(), 24);
-    if (!h) return nullptr;
-    lqp::MemLock lock(h);
-    lqp::DibHeader info = lqp::readDibHeader(lock.data());
-    info.xPelsPerMeter = bgr.dotsPerMeterX();
-    info.yPelsPerMeter = bgr.dotsPerMeterY();
-    lqp::writeDibHeader(lock.data(), info);
-    const std::size_t rowSize = std::size_t(lqp::dibRowSize(info));
-    std::uint8_t* bits = lock.data() + lqp::dibPixelOffset(info);
-    for (int y = 0; y < bgr.height(); ++y)
-        std::memcpy(bits + std::size_t(bgr.height() - 1 - y) * rowSize, bgr.constScanLine(y), std::size_t(bgr.width()) * 3);
-    return h;
+    lqp::MemOwner wide(CreateDib(bgr.width(), bgr.height(), 24));
+    if (!wide) return nullptr;
+    {
+        lqp::MemLock lock(wide.get());
+        lqp::DibHeader info = lqp::readDibHeader(lock.data());
+        info.xPelsPerMeter = bgr.dotsPerMeterX();
+        info.yPelsPerMeter = bgr.dotsPerMeterY();
+        lqp::writeDibHeader(lock.data(), info);
+        const std::size_t rowSize = std::size_t(lqp::dibRowSize(info));
+        std::uint8_t* pixels = lock.data() + lqp::dibPixelOffset(info);
+        for (int y = 0; y < bgr.height(); ++y)
+            std::memcpy(pixels + std::size_t(bgr.height() - 1 - y) * rowSize, bgr.constScanLine(y), std::size_t(bgr.width()) * 3);
+    }
+    if (bits == 24) return wide.release();
+    HLQMEM reduced = nullptr;
+    if (ConvertDib2(wide.get(), &reduced, 24, short(bits), 0, 0, 0, nullptr) != 1 || !reduced) {
+        RVSetLastError(kRVErrColorReduction, "Colour reduction failed");
+        return nullptr;
+    }
+    return reduced;
 }
 
 }  // namespace rv

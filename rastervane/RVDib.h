@@ -70,8 +70,9 @@ public:
     static HLQMEM CreateDib(std::int32_t width, std::int32_t height, int bits, const QList<QRgb>* palette = nullptr);
     // A copy of a DIB block (null with the pack's last error when `dib` is not a valid DIB).
     static HLQMEM DuplicateDib(HLQMEM dib);
-    // A device bitmap (QImage) as a 24-bit DIB with the image's resolution.
-    static HLQMEM DdbtoDib(const QImage& image);
+    // A device bitmap (QImage) as a DIB of 24, 8, 4 or 1 bits with the image's resolution; the
+    // smaller depths through the shared colour reduction (median cut, no dithering).
+    static HLQMEM DdbtoDib(const QImage& image, int bits = 24);
 
 private:
     void release();

@@ -141,6 +141,34 @@ TEST(RVTDib, DeviceBitmapBecomesA24BitDib) {
     EXPECT_EQ(RVTDib::DdbtoDib(QImage()), nullptr);
 }
 
+// Smaller depths go through the colour reduction, whose palette holds the centres of 15-bit
+// colour cells: an image of few colours keeps each within half a cell.
+TEST(RVTDib, DeviceBitmapBecomesADibOfTheAskedDepth) {
+    QImage image(5, 3, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(200, 40, 8), qRgb(16, 96, 248)};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) image.setPixel(x, y, colours[(x + y) % 4]);
+    const lqp::MemOwner wide(RVTDib::DdbtoDib(image));
+    for (int bits : {8, 4}) {
+        SCOPED_TRACE(bits);
+        lqp::MemOwner dib(RVTDib::DdbtoDib(image, bits));
+        ASSERT_TRUE(dib);
+        {
+            lqp::MemLock lock(dib.get());
+            EXPECT_EQ(lqp::readDibHeader(lock.data()).bitCount, bits);
+        }
+        EXPECT_LE(rvtest::maxDifference(rvtest::dibToRgb(dib.get()), rvtest::dibToRgb(wide.get())), 4);
+    }
+    QImage blackWhite(9, 2, QImage::Format_RGB32);
+    for (int x = 0; x < 9; ++x) blackWhite.setPixel(x, 0, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0)), blackWhite.setPixel(x, 1, qRgb(0, 0, 0));
+    lqp::MemOwner one(RVTDib::DdbtoDib(blackWhite, 1));
+    ASSERT_TRUE(one);
+    const lqp::MemOwner blackWhiteWide(RVTDib::DdbtoDib(blackWhite));
+    EXPECT_EQ(rvtest::dibToRgb(one.get()).pixels, rvtest::dibToRgb(blackWhiteWide.get()).pixels);
+    EXPECT_EQ(RVTDib::DdbtoDib(image, 16), nullptr);
+    EXPECT_EQ(rv::RVLastErrorCode(), rv::kRVErrBadArgument);
+}
+
 }  // namespace
 
 namespace {
