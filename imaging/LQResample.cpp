@@ -134,7 +134,7 @@ struct Job {
     // The source rows the vertical pass reads, ascending, each once. When reducing, the
     // vertical contributors skip rows between their taps; those rows are never computed.
     std::vector<int> rows;
-    int firstRow = 0;                      // rows.front()
+    int firstRow = 0;                      // lowest source row any contributor names: workRow's base
     std::vector<int> workRow;              // work row of source row firstRow + r (-1: not read)
     std::unique_ptr<std::uint8_t[]> work;  // rows.size() rows of dst.width × 3 bytes
     std::size_t workStride = 0;

@@ -1,10 +1,12 @@
 #include "platform/Files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace lqp {
@@ -59,5 +61,37 @@ std::string programFolder() {
 
 std::string userCacheFolder() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
 std::string userDataFolder() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
+
+ReplaceResult replaceFile(const std::string& path, const std::function<bool(const std::string&)>& write) {
+    std::error_code ec;
+    std::string target = path;
+    if (std::filesystem::is_symlink(path, ec)) {
+        const std::filesystem::path real = std::filesystem::canonical(path, ec);
+        if (!ec) target = real.string();
+    }
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return ReplaceResult::CannotCreate;
+    struct stat st {};
+    mode_t mode;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);  // mkstemp's 0600 is kept where the file system has no modes
+    ::close(fd);
+    ReplaceResult result = ReplaceResult::WriteFailed;
+    if (write(temp)) {
+        const int written = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
+        const bool flushed = written >= 0 && ::fsync(written) == 0;
+        if (written >= 0) ::close(written);
+        if (flushed) result = ::rename(temp.c_str(), target.c_str()) == 0 ? ReplaceResult::Replaced : ReplaceResult::CannotReplace;
+    }
+    if (result != ReplaceResult::Replaced) ::unlink(temp.c_str());
+    return result;
+}
 
 }  // namespace lqp

@@ -1,7 +1,9 @@
-// File-system helpers: free space, modification time and the program's folders.
+// File-system helpers: free space, modification time, the program's folders, and replacing a
+// file without ever losing the old one.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,5 +22,15 @@ LQP_API std::string programFolder();
 // $XDG_DATA_HOME/lumquil, with the XDG defaults); not created here.
 LQP_API std::string userCacheFolder();
 LQP_API std::string userDataFolder();
+
+// How replaceFile ended.
+enum class ReplaceResult { Replaced, CannotCreate, WriteFailed, CannotReplace };
+
+// Writes a new version of `path` (of the file a symbolic link names): `write` fills a file made
+// under a unique temporary name beside it, and only when `write` answers true is that file
+// flushed to disk and renamed over `path`. The file keeps the old one's mode; a new one gets
+// 0666 less the umask. On every failure the temporary file is removed and `path` is left as
+// it was.
+LQP_API ReplaceResult replaceFile(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
 
 }  // namespace lqp

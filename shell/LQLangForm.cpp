@@ -11,9 +11,9 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "shell/LQLang.h"
-
 #include <memory>
+
+#include "shell/LQLang.h"
 
 namespace {
 
@@ -70,17 +70,14 @@ void TranslateForm(QObject* component, int screenWidth) {
 }
 
 bool InstallQtTranslations(const QString& languageCode) {
-    static QTranslator* installed = nullptr;
+    static std::unique_ptr<QTranslator> installed;
     auto translator = std::make_unique<QTranslator>();
     if (languageCode.isEmpty() ||
         !translator->load(QStringLiteral("qtbase_") + languageCode, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;
-    if (installed) {
-        QCoreApplication::removeTranslator(installed);
-        delete installed;
-    }
-    installed = translator.release();
-    QCoreApplication::installTranslator(installed);
+    if (installed) QCoreApplication::removeTranslator(installed.get());
+    installed = std::move(translator);
+    QCoreApplication::installTranslator(installed.get());
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "tifflib/TifDirectory.h"
 #include "tifflib/TifEncode.h"
 #include "tifflib/TifErrors.h"
+#include "tifflib/TifRows.h"
 
 namespace vellum {
 
@@ -154,11 +155,7 @@ private:
     // The file's form of a DIB row: RGB order for 24 bits, the DIB's bytes otherwise.
     const std::uint8_t* fileRow(const std::uint8_t* src, std::vector<std::uint8_t>& row) const {
         if (h_.bitCount != 24) return src;
-        for (std::uint64_t i = 0; i < bytesPerRow_; i += 3) {
-            row[i] = src[i + 2];
-            row[i + 1] = src[i + 1];
-            row[i + 2] = src[i];
-        }
+        swapRedBlue(src, row.data(), std::uint32_t(h_.width));
         return row.data();
     }
     bool flush(std::vector<std::uint8_t>& out) {

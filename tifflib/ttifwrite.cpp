@@ -112,22 +112,22 @@ std::unique_ptr<TifTarget> openTarget(const char* fileName, std::uint32_t& error
     return fileName ? openFileForUpdate(fileName, true) : nullptr;
 }
 
-// Writes a whole new file under a unique temporary name beside `fileName` (with the mode of
-// the file it replaces) and renames it over `fileName` only when `write` answered 0: a failed
-// or interrupted write leaves the old file as it was.
+// Writes a whole new file beside `fileName` and renames it over `fileName` only when `write`
+// answered 0 (lqp::replaceFile): a failed or interrupted write leaves the old file as it was.
 template <typename Write>
 std::uint32_t replaceFile(const char* fileName, Write write) {
-    std::string temp = std::string(fileName) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return kErrOpen;
-    struct stat st {};
-    if (::stat(fileName, &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    ::close(fd);
     std::uint32_t err = kErrOpen;
-    if (auto out = openFileForUpdate(temp, false)) err = write(*out);
-    if (!err && ::rename(temp.c_str(), fileName) != 0) err = kErrWrite;
-    if (err) ::unlink(temp.c_str());
-    return err;
+    const lqp::ReplaceResult r = lqp::replaceFile(fileName, [&](const std::string& temp) {
+        if (auto out = openFileForUpdate(temp, false)) err = write(*out);
+        return err == 0;
+    });
+    switch (r) {
+    case lqp::ReplaceResult::Replaced: return 0;
+    case lqp::ReplaceResult::CannotCreate: return kErrOpen;
+    case lqp::ReplaceResult::WriteFailed: return err ? err : kErrWrite;
+    case lqp::ReplaceResult::CannotReplace: break;
+    }
+    return kErrWrite;
 }
 
 // Checks an insert (at 0 to pages) or a replace (at 0 to pages - 1) before anything is

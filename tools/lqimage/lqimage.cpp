@@ -88,21 +88,16 @@ void save(TLQDib& dib, const QString& file) {
     if (written != file) std::printf("%s\n", qPrintable(written));
 }
 
-// Formats the image object reads by extension alone, which file information by content does
-// not know: their facts come from the image as read.
-bool readByExtensionOnly(const QString& file) {
-    const QString type = TLQDib::ExtensionType(file);
-    return type == QLatin1String("QJG") || type == QLatin1String("CVP");
-}
-
 int info(const QStringList& files) {
     constexpr double kCmPerPixel = 2.54 / 300;
     for (const QString& file : files) {
         rv::RVFileInfo fi;
-        if (readByExtensionOnly(file)) {
+        // .QJG and .CVP are read by extension alone and file information by content does not
+        // know them: their facts come from the image as read.
+        if (const QString type = TLQDib::ExtensionType(file); type == QLatin1String("QJG") || type == QLatin1String("CVP")) {
             TLQDib dib;
             load(dib, file);
-            fi = {TLQDib::ExtensionType(file).toStdString(), dib.Width(), dib.Height(), dib.Bits()};
+            fi = {type.toStdString(), dib.Width(), dib.Height(), dib.Bits()};
         } else if (clearReasons(); !rv::fileinfo(QFile::encodeName(file).toStdString(), fi)) {
             fail(file + ": " + reason("unknown format"));
         }

@@ -9,18 +9,12 @@
 // Files the tool writes itself (the stream written back, a .bmp) go to a temporary file beside
 // the target that is renamed over it once complete, so a failed write leaves the old file.
 // Exit status 0 on success; on failure one line on standard error and status 1.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -29,6 +23,7 @@
 #include <vector>
 
 #include "platform/Dib.h"
+#include "platform/Files.h"
 #include "platform/LastError.h"
 #include "platform/MemBlock.h"
 #include "tifflib/Vellum32.h"
@@ -90,49 +85,15 @@ struct Bytes {
     std::size_t size;
 };
 
-bool writeAll(int fd, const Bytes& b) {
-    const char* p = static_cast<const char*>(b.data);
-    for (std::size_t left = b.size; left > 0;) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        left -= std::size_t(n);
-    }
-    return true;
-}
-
-// Writes the parts one after the other to `path`: into a temporary file beside it (the file a
-// symbolic link names), flushed to disk and then renamed over it. The file keeps its mode; a
-// new one gets 0666 less the umask. On failure the temporary file is removed and the old
-// file is left as it was.
+// Writes the parts one after the other to `path` through lqp::replaceFile, so that a failed
+// write leaves the old file as it was.
 bool replaceFile(const std::string& path, std::initializer_list<Bytes> parts) {
-    std::error_code ec;
-    std::string target = path;
-    if (std::filesystem::is_symlink(path, ec)) {
-        const std::filesystem::path real = std::filesystem::canonical(path, ec);
-        if (!ec) target = real.string();
-    }
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    struct stat st {};
-    mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);  // mkstemp's 0600 is kept where the file system has no modes
-    bool ok = true;
-    for (const Bytes& b : parts) ok = ok && writeAll(fd, b);
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
-    return false;
+    return lqp::replaceFile(path, [&](const std::string& temp) {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        for (const Bytes& b : parts) f.write(static_cast<const char*>(b.data), std::streamsize(b.size));
+        f.close();
+        return bool(f);
+    }) == lqp::ReplaceResult::Replaced;
 }
 
 // A file's bytes in a memory block, locked for the stream exports (an empty stream when the
