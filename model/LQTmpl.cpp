@@ -55,6 +55,16 @@ void TLQTemplateArea::SetImage(TLQImage* image) {
 }
 
 void TLQTemplateArea::Assign(const TLQTemplateArea& s) {
+    CopyFields(s);
+    SetImage(s.FImage ? new TLQImage(s.FImage->FileName) : nullptr);
+}
+
+void TLQTemplateArea::AssignSharing(const TLQTemplateArea& s) {
+    CopyFields(s);
+    SetImage(s.FImage ? s.FImage->AddRef() : nullptr);
+}
+
+void TLQTemplateArea::CopyFields(const TLQTemplateArea& s) {
     Kind = s.Kind;
     Name = s.Name;
     Left = s.Left, Top = s.Top, Width = s.Width, Height = s.Height;
@@ -71,7 +81,6 @@ void TLQTemplateArea::Assign(const TLQTemplateArea& s) {
     LineColor = s.LineColor;
     FillColor = s.FillColor;
     FillStyle = s.FillStyle;
-    SetImage(s.FImage ? new TLQImage(s.FImage->FileName) : nullptr);
 }
 
 void TLQTemplateArea::AdjustCounts() {
@@ -185,6 +194,23 @@ void TLQTemplate::Assign(const TLQTemplate& source) {
     Areas.clear();
     for (const auto& area : source.Areas) AddArea().Assign(*area);
     Modified = true;
+}
+
+void TLQTemplate::AssignSharing(const TLQTemplate& source) {
+    CopyFields(source);
+    SourceName = source.SourceName;
+    FileName = source.FileName;
+    Areas.clear();
+    for (const auto& area : source.Areas) AddArea().AssignSharing(*area);
+    Modified = source.Modified;
+}
+
+std::unique_ptr<TLQTemplate> TLQTemplate::MakeJobCopy() const {
+    auto copy = std::make_unique<TLQTemplate>();
+    copy->AssignSharing(*this);
+    for (int i = 0; i < AreaCount(); ++i)
+        if (Area(i).IsTextArea()) copy->Area(i).Text.SetText(Area(i).ExpandText());
+    return copy;
 }
 
 void TLQTemplate::TakeContent(TLQTemplate& other) {

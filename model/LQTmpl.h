@@ -42,6 +42,9 @@ public:
     // Copies every stored field and the text; the image is not shared: the copy gets a new
     // image that carries only the source image's file name.
     void Assign(const TLQTemplateArea& source);
+    // Copies like Assign but holds the very image object of `source` (one more reference), so
+    // images without a file name or with unsaved changes survive in the copy.
+    void AssignSharing(const TLQTemplateArea& source);
     // Derives zero column and row counts from the area and cell sizes; the background has no gaps.
     void AdjustCounts();
     // The text with its image placeholders replaced, lines joined with CR LF.
@@ -80,6 +83,9 @@ public:
     std::uint8_t FillStyle = 1;  // 0 solid, 1 clear, 2..7 hatches
 
 private:
+    // Every stored field and the text, not the image.
+    void CopyFields(const TLQTemplateArea& source);
+
     TLQImage* FImage = nullptr;
 };
 
@@ -91,6 +97,11 @@ public:
 
     // Copies everything, the areas as Assign'ed copies, and marks the copy modified.
     void Assign(const TLQTemplate& source);
+    // Copies everything with the areas sharing their images (AssignSharing): undo snapshots.
+    void AssignSharing(const TLQTemplate& source);
+    // The copy a print or save job works on while the user goes on editing: images shared,
+    // and every text area's placeholders resolved now, at the moment the job starts.
+    std::unique_ptr<TLQTemplate> MakeJobCopy() const;
 
     // With messages off nothing is shown (loading a template folder). A load that fails for
     // any reason leaves the template as it was.
