@@ -594,6 +594,36 @@ TEST_F(Placeholders, SavedTextsAreExpanded) {
     EXPECT_EQ(back.Area(2).Text.Text(), "Foto: Strand.jpg");
 }
 
+TEST_F(Placeholders, JobCopiesShareImagesAndFreezeTheirTexts) {
+    // An image without a file name (scanned, pasted) must reach the job as it is, not as an
+    // empty stand-in that carries only a name.
+    layout.Area(1).SetImage(fixture::photo("", 640, 480));
+    text->Text.SetText("Foto: <Bild2_Name>");
+    const std::unique_ptr<TLQTemplate> job = layout.MakeJobCopy();
+    ASSERT_EQ(job->AreaCount(), 3);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(job->Area(i).Image(), layout.Area(i).Image()) << i;
+        EXPECT_EQ(layout.Area(i).Image()->RefCount(), 2) << i;
+    }
+    EXPECT_EQ(job->Area(2).Text.Text(), "Foto: Strand.jpg");
+    // Editing goes on while the job runs: the job keeps what it started with.
+    layout.Area(0).SetImage(fixture::photo("/home/u/Fotos/Berg.jpg", 10, 10));
+    EXPECT_EQ(job->Area(2).Text.Text(), "Foto: Strand.jpg");
+    EXPECT_EQ(job->Area(0).Image()->FileName, "/home/u/Fotos/Strand.jpg");
+    EXPECT_EQ(job->Area(0).Image()->RefCount(), 1);
+}
+
+TEST_F(Placeholders, SharingCopiesKeepImagesThatPlainCopiesLose) {
+    layout.Area(1).SetImage(fixture::photo("", 640, 480));
+    TLQTemplate plain, shared;
+    plain.Assign(layout);
+    shared.AssignSharing(layout);
+    EXPECT_FALSE(plain.Area(1).Image()->HasPixelObject());
+    EXPECT_EQ(shared.Area(1).Image(), layout.Area(1).Image());
+    EXPECT_EQ(shared.Area(2).Text, layout.Area(2).Text);
+    EXPECT_EQ(shared.Area(0).AreaNumber, 2);
+}
+
 // ---- Template sets and folders --------------------------------------------------------------
 
 TEST_F(TemplateFiles, TemplateSetsReadEveryCategory) {
