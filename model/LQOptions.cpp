@@ -1,0 +1,6 @@
+#include "model/LQOptions.h"
+
+TLQOptions& Options() {
+    static TLQOptions options;
+    return options;
+}
