@@ -10,7 +10,7 @@
 // busy machine disturbs far less than wall-clock time; each figure is the best of RUNS, the
 // three sides taking turns in every round. Ratios are peer time / our time: above 1 we are
 // faster.
-//   effects_bench [RUNS [WIDTH HEIGHT]]
+//   effects_bench [RUNS [WIDTH HEIGHT [NAME]]]     (NAME: only the operations whose name holds it)
 #include <magick/MagickCore.h>
 #include <vips/vips.h>
 
@@ -246,6 +246,7 @@ std::string describe(const Difference& d) {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int width = argc > 3 ? std::atoi(argv[2]) : 6000, height = argc > 3 ? std::atoi(argv[3]) : 4000;
+    const std::string only = argc > 4 ? argv[4] : "";
 
     // Debian's policy caps ImageMagick's pixel memory at 256 MiB, which would put every second
     // 24-megapixel image into a disk-backed cache: a policy of this run's own lifts the cap.
@@ -385,6 +386,7 @@ int main(int argc, char** argv) {
     std::printf("%-20s %8s | %8s %7s | %8s %7s\n", "operation", "ours s", "IM s", "IM/ours", "vips s", "vips/ours");
     std::vector<std::string> notes;
     for (const Operation& op : operations) {
+        if (op.name.find(only) == std::string::npos) continue;
         const Row r = measure(op, input, dib.get(), vipsInput, runs, e);
         const auto cell = [](bool present, bool ok, double peer, double ours, char* text) {
             if (!present) std::snprintf(text, 32, "%8s %7s", "-", "-");
