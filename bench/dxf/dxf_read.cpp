@@ -1,23 +1,12 @@
-// Reads a DXF drawing with the Quadrant32 reader (parse, resolve blocks, extents) N times;
-// prints the best processor seconds of one read, then the model's entities counted by kind,
-// one "KIND count" per line, for bench/dxf/bench.py to compare with the peers.
+// Reads a DXF drawing with the Quadrant32 reader (parse, resolve blocks, extents) N times,
+// then counts the model's entities by kind.
 //   dxf-read-bench FILE.dxf RUNS
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <map>
 #include <string>
 
+#include "bench/dxf/ReadTiming.h"
 #include "dxflib/DxfDrawing.h"
 
 namespace {
-
-double processorSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 const char* kindName(lqdxf::EntityKind k) {
     switch (k) {
@@ -38,22 +27,11 @@ const char* kindName(lqdxf::EntityKind k) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return 2;
-    double best = 1e30;
-    std::map<std::string, long> counts;
-    for (int run = 0; run < std::max(1, std::atoi(argv[2])); ++run) {
-        const double start = processorSeconds();
-        lqdxf::Input in{std::string(argv[1])};
+    return timeReads(argc, argv, [](const char* path, EntityCounts& counts) {
+        lqdxf::Input in{std::string(path)};
         lqdxf::Drawing drawing;
-        if (!in.ok() || lqdxf::readDrawing(in, drawing).reason != lqdxf::Reason::None) {
-            std::fprintf(stderr, "cannot read %s\n", argv[1]);
-            return 1;
-        }
-        best = std::min(best, processorSeconds() - start);
-        counts.clear();
+        if (!in.ok() || lqdxf::readDrawing(in, drawing).reason != lqdxf::Reason::None) return false;
         for (const lqdxf::Entity& e : drawing.entities) ++counts[kindName(e.kind)];
-    }
-    std::printf("%.4f\n", best);
-    for (const auto& [kind, n] : counts) std::printf("%s %ld\n", kind.c_str(), n);
-    return 0;
+        return true;
+    });
 }

@@ -26,23 +26,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/PeerBench.h"
 #include "platform/Dib.h"
 #include "platform/MemBlock.h"
 #include "rastervane/effects/RVEffects.h"
 
 namespace {
 
-double processorSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// Packed 24-bit pixels in picture order, blue, green, red: the form all three sides compare in.
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> bgr;
-};
+using peerbench::Pixels;
+using peerbench::fromDib;
+using peerbench::processorSeconds;
 
 // A photo-like test picture: smooth colour gradients with fine noise on top, so that no
 // operation meets long runs of equal values.
@@ -70,18 +63,6 @@ HLQMEM toDib(const Pixels& p) {
     for (int y = 0; y < p.height; ++y)
         std::memcpy(pixels + std::size_t(p.height - 1 - y) * stride, p.bgr.data() + std::size_t(y) * row, row);
     return dib;
-}
-
-Pixels fromDib(HLQMEM dib) {
-    const lqp::MemLock lock(dib);
-    lqp::DibHeader h;
-    if (lqp::validateDib(lock.data(), lqMemSize(dib), &h) != lqp::DibCheck::Ok || h.bitCount != 24) return {};
-    Pixels p{h.width, h.height, std::vector<std::uint8_t>(std::size_t(h.width) * std::size_t(h.height) * 3)};
-    const std::size_t stride = lqp::dibRowSize(h), row = std::size_t(h.width) * 3;
-    const std::uint8_t* pixels = lock.data() + lqp::dibPixelOffset(h);
-    for (int y = 0; y < p.height; ++y)
-        std::memcpy(p.bgr.data() + std::size_t(y) * row, pixels + std::size_t(p.height - 1 - y) * stride, row);
-    return p;
 }
 
 // ImageMagick: images made from and read back into packed pixels.
@@ -248,22 +229,7 @@ int main(int argc, char** argv) {
     const int width = argc > 3 ? std::atoi(argv[2]) : 6000, height = argc > 3 ? std::atoi(argv[3]) : 4000;
     const std::string only = argc > 4 ? argv[4] : "";
 
-    // Debian's policy caps ImageMagick's pixel memory at 256 MiB, which would put every second
-    // 24-megapixel image into a disk-backed cache: a policy of this run's own lifts the cap.
-    char policyDir[] = "/tmp/effects-bench-XXXXXX";
-    if (!mkdtemp(policyDir)) return 1;
-    const std::string policy = std::string(policyDir) + "/policy.xml";
-    if (FILE* f = std::fopen(policy.c_str(), "w")) {
-        std::fputs("<policymap>\n  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
-                   "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\"/>\n"
-                   "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n</policymap>\n", f);
-        std::fclose(f);
-    }
-    setenv("MAGICK_CONFIGURE_PATH", policyDir, 1);
-    MagickCoreGenesis(argv[0], MagickFalse);
-    std::remove(policy.c_str());
-    std::remove(policyDir);
-    SetMagickResourceLimit(ThreadResource, 1);
+    peerbench::startMagickOnOneThread(argv[0]);
     ExceptionInfo* e = AcquireExceptionInfo();
     if (VIPS_INIT(argv[0])) return 1;
     vips_concurrency_set(1);

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PeerBench.h"
 #include "platform/Dib.h"
 #include "platform/MemBlock.h"
 
@@ -56,29 +57,9 @@ HLQMEM readBmpAsDib(const char* path) {
     return dib;
 }
 
-double processorSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// Packed blue, green, red pixels in picture order.
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> bgr;
-};
-
-Pixels fromDib(HLQMEM dib) {
-    const lqp::MemLock lock(dib);
-    lqp::DibHeader h;
-    if (lqp::validateDib(lock.data(), lqMemSize(dib), &h) != lqp::DibCheck::Ok || h.bitCount != 24) return {};
-    Pixels p{h.width, h.height, std::vector<std::uint8_t>(std::size_t(h.width) * std::size_t(h.height) * 3)};
-    const std::size_t stride = lqp::dibRowSize(h), row = std::size_t(h.width) * 3;
-    const std::uint8_t* pixels = lock.data() + lqp::dibPixelOffset(h);
-    for (int y = 0; y < p.height; ++y)
-        std::memcpy(p.bgr.data() + std::size_t(y) * row, pixels + std::size_t(p.height - 1 - y) * stride, row);
-    return p;
-}
+using peerbench::Pixels;
+using peerbench::fromDib;
+using peerbench::processorSeconds;
 
 double psnr(const Pixels& a, const Pixels& b) {
     if (a.width != b.width || a.height != b.height || a.bgr.size() != b.bgr.size() || a.bgr.empty()) return -1;
@@ -94,25 +75,6 @@ FilterTypes magickFilter(int index) {
     case 7: return MitchellFilter;
     default: return UndefinedFilter;
     }
-}
-
-// ImageMagick's memory policy would put a second large image into a disk-backed cache: a policy
-// of this run's own lifts the cap (removed again once ImageMagick has read it).
-void startMagick(const char* argv0) {
-    char dir[] = "/tmp/resample-bench-XXXXXX";
-    if (!mkdtemp(dir)) return;
-    const std::string policy = std::string(dir) + "/policy.xml";
-    if (FILE* f = std::fopen(policy.c_str(), "w")) {
-        std::fputs("<policymap>\n  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
-                   "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\"/>\n"
-                   "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n</policymap>\n", f);
-        std::fclose(f);
-    }
-    setenv("MAGICK_CONFIGURE_PATH", dir, 1);
-    MagickCoreGenesis(argv0, MagickFalse);
-    SetMagickResourceLimit(ThreadResource, 1);
-    std::remove(policy.c_str());
-    std::remove(dir);
 }
 
 }  // namespace
@@ -146,7 +108,7 @@ int main(int argc, char** argv) {
         spanH = 1 + f * (height - 1);
     }
 
-    startMagick(argv[0]);
+    peerbench::startMagickOnOneThread(argv[0]);
     ExceptionInfo* e = AcquireExceptionInfo();
     Image* magickInput = ConstituteImage(std::size_t(sw), std::size_t(sh), "BGR", CharPixel, input.bgr.data(), e);
     // The blur that takes ImageMagick's widening back when reducing (one factor for both axes).
