@@ -29,6 +29,7 @@
 #include "bench/PeerBench.h"
 #include "platform/Dib.h"
 #include "platform/MemBlock.h"
+#include "rastervane/effects/ByteMap.h"
 #include "rastervane/effects/RVEffects.h"
 
 namespace {
@@ -347,8 +348,10 @@ int main(int argc, char** argv) {
     };
 
     std::printf("%d x %d pixels, 24 bits. Processor seconds (user + system) of the operation alone, best of %d;\n"
-                "ImageMagick %s, one thread; libvips %s, one worker thread. ratio = peer / ours.\n\n",
-                width, height, runs, GetMagickVersion(nullptr), vips_version_string());
+                "%s, one thread; libvips %s, one worker thread; ours one thread, table look-ups %s.\n"
+                "ratio = peer / ours.\n\n",
+                width, height, runs, GetMagickVersion(nullptr), vips_version_string(),
+                &rv::fx::byteKernels() == &rv::fx::kPlainByteKernels ? "plain" : "in AVX-512 VBMI");
     std::printf("%-20s %8s | %8s %7s | %8s %7s\n", "operation", "ours s", "IM s", "IM/ours", "vips s", "vips/ours");
     std::vector<std::string> notes;
     for (const Operation& op : operations) {
