@@ -8,19 +8,21 @@
 //  - ImageMagick widens its kernel when reducing (support x source/destination); the blur
 //    argument set to destination/source takes the widening back, so that each destination
 //    pixel blends the taps within the filter's own support, as ours does.
-//  - Ours places the grid corner to corner (destination 0 on source 0, last on last);
-//    ImageMagick and libvips place pixel centres ((i + 0.5) source/destination - 0.5). With
-//    GRID "centre" ours resamples the source span whose corner grid is that centre grid (whole
-//    odd reduction factors only), so that all three compute the same samples; with "corner"
-//    libvips gets ours through its transform and ImageMagick keeps its own grid, off by up to
-//    half a source pixel, which the comparison tolerates on smooth pictures only.
+//  - Ours places the grid corner to corner: destination i samples source i a with
+//    a = (source - 1)/(destination - 1). ImageMagick places pixel centres: i samples
+//    (i + 0.5) s/d - 0.5. Where a = (2p + 1)/(2q + 1), ImageMagick samples exactly our grid when
+//    it gets the source with p pixels more on each side (reflected as ours reflects at the
+//    border) and makes q destination pixels more on each side, which are cut off before the
+//    comparison. The sizes are chosen so (x 3 enlarging, 11/3 reducing); ImageMagick is timed
+//    on that padded call, a few tenths of a percent more pixels than ours.
+//  - libvips' affine transform takes our grid as it is.
 // Results are compared with ours by PSNR (ImageMagick keeps floats between the two passes and
 // normalises the weights; ours rounds to bytes between the passes and does not normalise).
 //
 // Prints one line per side: "<side> <best processor seconds> <PSNR dB against ours>", or
 // "<side> -" where there is no like operation. Processor time (user + system, every thread)
 // is the measure that stays fair on a busy machine.
-//   resample-bench IN.bmp WIDTH HEIGHT FILTER RUNS corner|centre
+//   resample-bench IN.bmp WIDTH HEIGHT FILTER RUNS
 #include <magick/MagickCore.h>
 #include <vips/vips.h>
 
@@ -68,6 +70,39 @@ double psnr(const Pixels& a, const Pixels& b) {
     return squares == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(a.bgr.size()) / squares);
 }
 
+// How ImageMagick's centre grid is made ours along one axis: `pad` source pixels added on each
+// side, `cut` destination pixels made more on each side. ok is false when a is no ratio of
+// small odd numbers.
+struct Grid {
+    bool ok = false;
+    int pad = 0, cut = 0;
+};
+
+Grid gridFor(int source, int dest) {
+    // a = (source - 1)/(dest - 1) = (2 pad + 1)/(2 cut + 1); the pad is wider than every
+    // filter's support (3 source pixels), so that ImageMagick's own border handling never counts.
+    for (int cut = 0; cut < 200; ++cut) {
+        const std::int64_t t = std::int64_t(source - 1) * (2 * cut + 1);
+        if (t % (dest - 1) || (t / (dest - 1)) % 2 == 0) continue;
+        const int pad = int((t / (dest - 1) - 1) / 2);
+        if (pad >= 4) return {true, pad, cut};
+    }
+    return {};
+}
+
+// Our reflection at the border (LQResample: index -j reads j, index n + j reads n - 1 - j).
+int reflect(int j, int n) { return std::clamp(j < 0 ? -j : j >= n ? 2 * n - 1 - j : j, 0, n - 1); }
+
+Pixels reflectedBorder(const Pixels& p, int padX, int padY) {
+    Pixels out{p.width + 2 * padX, p.height + 2 * padY, {}};
+    out.bgr.resize(std::size_t(out.width) * std::size_t(out.height) * 3);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            std::memcpy(&out.bgr[(std::size_t(y) * out.width + x) * 3],
+                        &p.bgr[(std::size_t(reflect(y - padY, p.height)) * p.width + reflect(x - padX, p.width)) * 3], 3);
+    return out;
+}
+
 FilterTypes magickFilter(int index) {
     switch (index) {
     case 2: return TriangleFilter;
@@ -80,13 +115,12 @@ FilterTypes magickFilter(int index) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: %s IN.bmp WIDTH HEIGHT FILTER RUNS corner|centre\n", argv[0]);
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: %s IN.bmp WIDTH HEIGHT FILTER RUNS\n", argv[0]);
         return 2;
     }
     const int width = std::atoi(argv[2]), height = std::atoi(argv[3]), index = std::atoi(argv[4]);
     const int runs = std::max(1, std::atoi(argv[5]));
-    const bool centre = std::string(argv[6]) == "centre";
     lqp::MemOwner src(readBmpAsDib(argv[1]));
     lqp::MemOwner dst(lqp::createDib(width, height, 24));
     if (!src || !dst || magickFilter(index) == UndefinedFilter) {
@@ -95,24 +129,20 @@ int main(int argc, char** argv) {
     }
     const Pixels input = fromDib(src.get());
     const int sw = input.width, sh = input.height;
-    // Ours on the centre grid: the span from (s/d - 1) / 2 over 1 + (s/d)(d - 1) pixels.
-    int left = 0, top = 0, spanW = 0, spanH = 0;
-    if (centre) {
-        if (sw % width || sh % height || (sw / width) % 2 == 0 || sw / width != sh / height) {
-            std::fprintf(stderr, "the centre grid needs one whole odd reduction factor\n");
-            return 2;
-        }
-        const int f = sw / width;
-        left = top = (f - 1) / 2;
-        spanW = 1 + f * (width - 1);
-        spanH = 1 + f * (height - 1);
+    const Grid gx = gridFor(sw, width), gy = gridFor(sh, height);
+    // One blur serves both axes: reducing needs the same factor along both.
+    if (!gx.ok || !gy.ok || (width < sw && std::int64_t(sw - 1) * (height - 1) != std::int64_t(sh - 1) * (width - 1))) {
+        std::fprintf(stderr, "no ImageMagick grid matches ours for these sizes\n");
+        return 2;
     }
+    const Pixels padded = reflectedBorder(input, gx.pad, gy.pad);
+    const int magickW = width + 2 * gx.cut, magickH = height + 2 * gy.cut;
 
     peerbench::startMagickOnOneThread(argv[0]);
     ExceptionInfo* e = AcquireExceptionInfo();
-    Image* magickInput = ConstituteImage(std::size_t(sw), std::size_t(sh), "BGR", CharPixel, input.bgr.data(), e);
-    // The blur that takes ImageMagick's widening back when reducing (one factor for both axes).
-    const double blur = std::min(1.0, double(width) / sw);
+    Image* magickInput = ConstituteImage(std::size_t(padded.width), std::size_t(padded.height), "BGR", CharPixel, padded.bgr.data(), e);
+    // The blur that takes ImageMagick's widening back when reducing.
+    const double blur = std::min(1.0, double(magickW) / padded.width);
     if (VIPS_INIT(argv[0])) return 1;
     vips_concurrency_set(1);
     vips_cache_set_max(0);
@@ -123,14 +153,14 @@ int main(int argc, char** argv) {
     Pixels magickOut, vipsOut;
     for (int run = 0; run < runs; ++run) {
         double t0 = processorSeconds();
-        if (!resampleOurs(src.get(), left, top, spanW, spanH, dst.get(), index)) {
+        if (!resampleOurs(src.get(), 0, 0, 0, 0, dst.get(), index)) {
             std::fprintf(stderr, "resampling failed\n");
             return 1;
         }
         ours = std::min(ours, processorSeconds() - t0);
 
         t0 = processorSeconds();
-        Image* resized = ResizeImage(magickInput, std::size_t(width), std::size_t(height), magickFilter(index), blur, e);
+        Image* resized = ResizeImage(magickInput, std::size_t(magickW), std::size_t(magickH), magickFilter(index), blur, e);
         magick = std::min(magick, processorSeconds() - t0);
         if (!resized || GetImagePixelCacheType(resized) != MemoryCache) {
             std::fprintf(stderr, "ImageMagick failed or kept its result outside memory\n");
@@ -138,22 +168,19 @@ int main(int argc, char** argv) {
         }
         if (run == 0) {
             magickOut = {width, height, std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height) * 3)};
-            ExportImagePixels(resized, 0, 0, std::size_t(width), std::size_t(height), "BGR", CharPixel, magickOut.bgr.data(), e);
+            ExportImagePixels(resized, gx.cut, gy.cut, std::size_t(width), std::size_t(height), "BGR", CharPixel, magickOut.bgr.data(), e);
         }
         DestroyImage(resized);
 
         if (vipsLike) {
             t0 = processorSeconds();
-            // vips: X = a (x + idx) + odx, corners at integers; ours or the centre grid.
-            const double a = centre ? double(width) / sw : double(width - 1) / (sw - 1);
-            const double d = centre ? double(height) / sh : double(height - 1) / (sh - 1);
-            const double idx = centre ? 0.5 - 0.5 / a : 0.0, idy = centre ? 0.5 - 0.5 / d : 0.0;
+            // vips: X = a x (no offsets), our corner grid.
+            const double a = double(width - 1) / (sw - 1), d = double(height - 1) / (sh - 1);
             VipsArrayInt* area = vips_array_int_newv(4, 0, 0, width, height);
             VipsImage* out = nullptr;
             std::size_t size = 0;
             void* data = nullptr;
-            if (!vips_affine(vipsInput, &out, a, 0.0, 0.0, d, "interpolate", vips_interpolate_bilinear_static(), "idx", idx,
-                             "idy", idy, "oarea", area, "extend", VIPS_EXTEND_COPY, nullptr))
+            if (!vips_affine(vipsInput, &out, a, 0.0, 0.0, d, "interpolate", vips_interpolate_bilinear_static(), "oarea", area, "extend", VIPS_EXTEND_COPY, nullptr))
                 data = vips_image_write_to_memory(out, &size);
             vips = std::min(vips, processorSeconds() - t0);
             vips_area_unref(VIPS_AREA(area));
