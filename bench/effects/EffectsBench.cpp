@@ -329,6 +329,33 @@ int main(int argc, char** argv) {
         {"turn 90 left", [](HLQMEM d) { return rv::RVRotate(d, 90, 0) == 1 ? d : nullptr; },
          [](Image* i, ExceptionInfo* e) { return RotateImage(i, 270, e); }, {},
          [](VipsImage* in) { VipsImage* out = nullptr; return vips_rot(in, &out, VIPS_ANGLE_D270, nullptr) ? nullptr : out; }, {}},
+        {"turn 30 left", [](HLQMEM d) { return rv::RVRotate(d, 30, 0) == 1 ? d : nullptr; },
+         {}, {},  // ImageMagick turns by three shears, not by bilinear sampling
+         [](VipsImage* in) {
+             // vips_rotate's box is a pixel shorter here: the same turn about the centre onto
+             // our box, through the affine transform it is built on.
+             const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+             const int w = int(std::ceil(in->Xsize * c + in->Ysize * s - 1e-6)), h = int(std::ceil(in->Xsize * s + in->Ysize * c - 1e-6));
+             VipsArrayInt* area = vips_array_int_newv(4, 0, 0, w, h);
+             VipsImage* out = nullptr;
+             const int failed = vips_affine(in, &out, c, s, -s, c, "interpolate", vips_interpolate_bilinear_static(),
+                                            "idx", 0.5 - in->Xsize / 2.0, "idy", 0.5 - in->Ysize / 2.0, "odx", w / 2.0 - 0.5,
+                                            "ody", h / 2.0 - 0.5, "oarea", area, nullptr);
+             vips_area_unref(VIPS_AREA(area));
+             return failed ? nullptr : out;
+         }, {40.0}},
+        {"scale 150% bilinear", [w = width, h = height](HLQMEM d) { return rv::RVImageCopy(d, w * 3 / 2, h * 3 / 2, rv::C_ANTIALIAS, 0, 0, w - 1, h - 1); },
+         [](Image* i, ExceptionInfo* e) { return ResizeImage(i, i->columns * 3 / 2, i->rows * 3 / 2, TriangleFilter, 1.0, e); }, {40.0},
+         [](VipsImage* in) {
+             // Pixel centres on pixel centres: X = 1.5 (x + 0.5) - 0.5.
+             VipsArrayInt* area = vips_array_int_newv(4, 0, 0, in->Xsize * 3 / 2, in->Ysize * 3 / 2);
+             VipsImage* out = nullptr;
+             const int failed = vips_affine(in, &out, 1.5, 0.0, 0.0, 1.5, "interpolate", vips_interpolate_bilinear_static(),
+                                            "idx", 0.5, "idy", 0.5, "odx", -0.5, "ody", -0.5, "oarea", area,
+                                            "extend", VIPS_EXTEND_COPY, nullptr);
+             vips_area_unref(VIPS_AREA(area));
+             return failed ? nullptr : out;
+         }, {40.0}},
         {"scale 50% averaged", [w = width, h = height](HLQMEM d) { return rv::RVImageCopy(d, w / 2, h / 2, rv::C_ANTIALIAS, 0, 0, w - 1, h - 1); },
          [](Image* i, ExceptionInfo* e) { return ScaleImage(i, i->columns / 2, i->rows / 2, e); }, {},
          // vips_shrink rounds after each direction, we once: a level apart at most.

@@ -131,21 +131,31 @@ public:
         if (width_ > 1 << 30 || height_ > 1 << 30) return fx::fail(kRVErrTooLarge, "The resulting image is too large");
         fx::ResultDib out(src_, int(width_), int(height_), 24);
         if (!out.valid()) return nullptr;
-        for (int y = 0; y < out.dib().height(); ++y) rotateRow(y, out.dib().topRow(y));
+        // In square tiles: a destination row walks across many source rows, and a tile keeps
+        // the few it needs in the cache (and their pages in the address cache).
+        constexpr int kTile = 64;
+        const fx::LockedDib& dst = out.dib();
+        for (int ty = 0; ty < dst.height(); ty += kTile)
+            for (int tx = 0; tx < dst.width(); tx += kTile)
+                for (int y = ty; y < std::min(dst.height(), ty + kTile); ++y)
+                    rotateRow(y, tx, std::min(dst.width(), tx + kTile), dst.topRow(y));
         return out.release();
     }
 
 private:
     static std::int64_t fixed(double v) { return std::llround(v * 4294967296.0); }
 
-    void rotateRow(int y, std::uint8_t* d) const {
+    // Pixels [from, to) of destination row y.
+    void rotateRow(int y, int from, int to, std::uint8_t* row) const {
         const double dy = y + 0.5 - height_ / 2;
         const double dx = 0.5 - width_ / 2;
-        // Source position of the pixel centre, in source pixel-centre coordinates.
-        std::int64_t u = fixed(src_.width() / 2.0 + dx * cos_ - dy * sin_ - 0.5);
-        std::int64_t v = fixed(src_.height() / 2.0 + dx * sin_ + dy * cos_ - 0.5);
+        // Source position of the row's first pixel centre, in source pixel-centre coordinates;
+        // pixel x lies x steps on (integer steps: the same position however the row is cut).
         const std::int64_t du = fixed(cos_), dv = fixed(sin_);
-        for (int x = 0; x < int(width_); ++x, u += du, v += dv, d += 3) sample(u, v, d);
+        std::int64_t u = fixed(src_.width() / 2.0 + dx * cos_ - dy * sin_ - 0.5) + from * du;
+        std::int64_t v = fixed(src_.height() / 2.0 + dx * sin_ + dy * cos_ - 0.5) + from * dv;
+        std::uint8_t* d = row + 3 * std::size_t(from);
+        for (int x = from; x < to; ++x, u += du, v += dv, d += 3) sample(u, v, d);
     }
 
     void sample(std::int64_t u, std::int64_t v, std::uint8_t* d) const {
