@@ -1,11 +1,13 @@
-# Times reading a ~50 MB ASCII DXF drawing: Quadrant32 (quadrant info: read, resolve blocks,
-# extents) against ezdxf.readfile, in one run, and prints the ratio.
-#   /usr/bin/python3 bench/dxf/bench.py [BUILD_DIR]
+# Times reading a ~50 MB ASCII DXF drawing in one run: Quadrant32's reader (read, resolve
+# blocks, extents) against libdime (Debian's compiled C++ reader: read and walk the model) and
+# ezdxf.readfile (pure Python). Before a ratio (peer / ours) is printed, the model-space
+# entities that each reader found are counted by kind and must be the same.
+#   /usr/bin/python3 bench/dxf/bench.py [BUILD_DIR [RUNS]]
+# Times are processor seconds (user + system), the best of RUNS (ezdxf: one run); our reader
+# and libdime are timed inside their programs, the file already named, ezdxf around readfile.
 # The drawing is made with ezdxf once and kept in $TMPDIR/lumquil-bench/.
-import math
 import os
 import random
-import resource
 import subprocess
 import sys
 import tempfile
@@ -14,7 +16,7 @@ import time
 import ezdxf
 
 build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "build")
-quadrant = os.path.join(build, "bin", "quadrant")
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 folder = os.path.join(tempfile.gettempdir(), "lumquil-bench")
 drawing = os.path.join(folder, "drawing-50mb.dxf")
 
@@ -57,21 +59,15 @@ def make():
     doc.saveas(drawing)
 
 
-def timed(run, times, cpu_clock):
-    """Best wall and processor seconds of `times` runs; the machine may be shared, so the
-    processor time is the steadier measure."""
-    wall = cpu = math.inf
-    for _ in range(times):
-        start, start_cpu = time.perf_counter(), cpu_clock()
-        run()
-        wall = min(wall, time.perf_counter() - start)
-        cpu = min(cpu, cpu_clock() - start_cpu)
-    return wall, cpu
-
-
-def children_cpu():
-    r = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return r.ru_utime + r.ru_stime
+def run_reader(program, runs):
+    """(best processor seconds, {kind: count}) from one of the timing programs."""
+    out = subprocess.run([program, drawing, str(runs)], check=True, capture_output=True, text=True).stdout.split("\n")
+    counts = {}
+    for line in out[1:]:
+        if line.strip():
+            kind, n = line.split()
+            counts[kind] = int(n)
+    return float(out[0]), counts
 
 
 os.makedirs(folder, exist_ok=True)
@@ -79,10 +75,26 @@ if not os.path.exists(drawing) or os.path.getsize(drawing) < 50_000_000:
     print("making the drawing with ezdxf ...", flush=True)
     make()
 size = os.path.getsize(drawing) / 1e6
-ours = timed(lambda: subprocess.run([quadrant, "info", drawing], check=True, stdout=subprocess.DEVNULL), 3,
-             children_cpu)
-theirs = timed(lambda: ezdxf.readfile(drawing), 1, time.process_time)
-print("drawing: %.1f MB ASCII DXF R12" % size)
-print("Quadrant32 (quadrant info): %.3f s wall, %.3f s processor" % ours)
-print("ezdxf.readfile:             %.3f s wall, %.3f s processor" % theirs)
-print("ratio: %.1fx faster (wall), %.1fx faster (processor)" % (theirs[0] / ours[0], theirs[1] / ours[1]))
+ours, our_counts = run_reader(os.path.join(build, "bin", "dxf-read-bench"), runs)
+print("drawing: %.1f MB ASCII DXF R12; %s" % (size, ", ".join("%s %d" % kv for kv in sorted(our_counts.items()))))
+print("%-34s %8.3f s processor (best of %d)" % ("Quadrant32 reader", ours, runs))
+dime_program = os.path.join(build, "bin", "dime-read-bench")
+if os.path.exists(dime_program):
+    dime, dime_counts = run_reader(dime_program, runs)
+    if dime_counts == our_counts:
+        print("%-34s %8.3f s processor (best of %d)  ratio %.2f" % ("libdime (read, walk)", dime, runs, dime / ours))
+    else:
+        print("libdime found other entities, no ratio: %s" % sorted(dime_counts.items()))
+else:
+    print("libdime: dime-read-bench was not built (install libdime-dev)")
+start = time.process_time()
+doc = ezdxf.readfile(drawing)
+theirs = time.process_time() - start
+ezdxf_counts = {}
+for entity in doc.modelspace():
+    ezdxf_counts[entity.dxftype()] = ezdxf_counts.get(entity.dxftype(), 0) + 1
+if ezdxf_counts == our_counts:
+    print("%-34s %8.3f s processor (one run)  ratio %.2f" % ("ezdxf.readfile", theirs, theirs / ours))
+else:
+    print("ezdxf found other entities, no ratio: %s" % sorted(ezdxf_counts.items()))
+print("ratio = peer processor time / ours (above 1: ours is faster)")

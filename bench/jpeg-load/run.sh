@@ -1,8 +1,9 @@
 #!/bin/sh
 # Times loading a 24-megapixel JPEG (6000 x 4000) into TLQDib against djpeg decoding the same
 # file to /dev/null, in one run; prints the best of RUNS for each and the ratios
-# TLQDib / djpeg (goal: <= 1.10). TLQDib is timed inside the program (the load alone),
-# djpeg around its process.
+# djpeg / TLQDib (goal: >= 0.91, that is TLQDib at most 10 % slower). TLQDib is timed inside
+# the program (the load alone), djpeg around its process. First both decode the file once more
+# to a PPM, and the pixels must be equal, or no ratio is printed.
 #   bench/jpeg-load/run.sh [RUNS]      (needs a build in build/)
 set -eu
 cd "$(dirname "$0")/../.."
@@ -29,6 +30,13 @@ Image.blend(big, noise, 0.1).save(f'{out}/photo24mp.jpg', quality=90)
 PY
 fi
 file="$out/photo24mp.jpg"
+build/bin/jpeg-load-bench "$file" 1 "$out/ours.ppm" >/dev/null
+djpeg -ppm -outfile "$out/djpeg.ppm" "$file"
+if ! cmp -s "$out/ours.ppm" "$out/djpeg.ppm"; then
+  echo "TLQDib and djpeg decode different pixels: no ratio"
+  exit 1
+fi
+echo "decoded pixels: equal (TLQDib and djpeg)"
 # The two alternate, so that both see the same machine; the best run of each counts. On a
 # shared machine the processor time (user + system) is the steadier figure: wall-clock time
 # also counts the time spent waiting for a processor.
@@ -47,6 +55,6 @@ for _ in range(runs):
     peer_wall = min(peer_wall, time.perf_counter() - start)
     peer_cpu = min(peer_cpu, usage.ru_utime + usage.ru_stime)
 print(f'file: {file} ({os.path.getsize(file)} bytes, 6000x4000), best of {runs}')
-print(f'wall:      TLQDib {ours_wall:.3f} s   djpeg {peer_wall:.3f} s   ratio {ours_wall / peer_wall:.3f}')
-print(f'processor: TLQDib {ours_cpu:.3f} s   djpeg {peer_cpu:.3f} s   ratio {ours_cpu / peer_cpu:.3f}')
+print(f'wall:      TLQDib {ours_wall:.3f} s   djpeg {peer_wall:.3f} s   ratio djpeg/TLQDib {peer_wall / ours_wall:.3f}')
+print(f'processor: TLQDib {ours_cpu:.3f} s   djpeg {peer_cpu:.3f} s   ratio djpeg/TLQDib {peer_cpu / ours_cpu:.3f}')
 PY

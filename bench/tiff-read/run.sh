@@ -1,18 +1,22 @@
 #!/bin/sh
-# Times (process CPU time, best of RUNS) TIFF decoding in Vellum32 and in libtiff on the same files, in one run:
-# a 12-megapixel RGB photo-like image uncompressed, LZW with predictor and PackBits, and an
-# A4 300-dpi bilevel page in Group 4. Prints MB/s of decoded pixel data and the speed ratio
-# Vellum32 / libtiff (>= 1.0 means Vellum32 is at least as fast).
+# Times TIFF decoding in Vellum32 and in libtiff on the same files, in one run: a 12-megapixel
+# RGB photo-like image uncompressed, LZW with predictor and PackBits, and an A4 300-dpi bilevel
+# page in Group 4. Both decode into buffers from the same allocator (platform/MemBlock), made
+# anew for every decode. Times are processor seconds (user + system), the best of RUNS; a timed
+# run decodes the small G4 page 40 times so that it lasts long enough to time. The decoded
+# pixels of both are compared (equal bytes) before the line is printed: MB/s of decoded pixel
+# data and the ratio libtiff time / Vellum32 time (>= 1.0: Vellum32 at least as fast).
 #   bench/tiff-read/run.sh [RUNS]     (needs a build in build/ and libtiff-dev)
 set -eu
 cd "$(dirname "$0")/../.."
-runs=${1:-5}
+runs=${1:-7}
 out=build/bench/tiff-read
 mkdir -p "$out"
 ninja -C build Vellum32 >/dev/null
 g++ -O2 -std=c++20 -I. bench/tiff-read/vellum_read.cpp -Lbuild/lib -lVellum32 -llqplatform \
   -Wl,-rpath,"$PWD/build/lib" -o "$out/vellum_read"
-gcc -O2 bench/tiff-read/libtiff_read.c -ltiff -o "$out/libtiff_read"
+g++ -O2 -std=c++20 -I. bench/tiff-read/libtiff_read.cpp -Lbuild/lib -llqplatform -ltiff \
+  -Wl,-rpath,"$PWD/build/lib" -o "$out/libtiff_read"
 /usr/bin/python3 - "$out" <<'PY'
 import os, subprocess, sys, random
 from PIL import Image, ImageDraw, ImageFilter
@@ -46,9 +50,20 @@ tiffcp -c packbits "$out/photo.tif" "$out/rgb-packbits.tif"
 tiffcp -c g4 "$out/page.tif" "$out/a4-g4.tif"
 printf '%-16s %10s %12s %12s %8s\n' file bytes vellum-MB/s libtiff-MB/s ratio
 for f in rgb-none rgb-lzw2 rgb-packbits a4-g4; do
-  case $f in a4-g4) raw=$((2480 * 3508 / 8));; *) raw=$((4000 * 3000 * 3));; esac
-  v=$("$out/vellum_read" "$out/$f.tif" "$runs")
-  l=$("$out/libtiff_read" "$out/$f.tif" "$runs")
-  awk -v f="$f" -v size="$(stat -c %s "$out/$f.tif")" -v raw="$raw" -v v="$v" -v l="$l" \
-    'BEGIN { printf "%-16s %10d %12.1f %12.1f %8.2f\n", f, size, raw / v / 1e6, raw / l / 1e6, l / v }'
+  case $f in
+    a4-g4) raw=$((2480 * 3508 / 8)); repeats=40;;
+    *) raw=$((4000 * 3000 * 3)); repeats=1;;
+  esac
+  # Alternating, so that both see the same machine; the better of the two rounds counts.
+  v=$("$out/vellum_read" "$out/$f.tif" "$runs" "$repeats" "$out/$f.vellum.raw")
+  l=$("$out/libtiff_read" "$out/$f.tif" "$runs" "$repeats" "$out/$f.libtiff.raw")
+  v2=$("$out/vellum_read" "$out/$f.tif" "$runs" "$repeats")
+  l2=$("$out/libtiff_read" "$out/$f.tif" "$runs" "$repeats")
+  if ! cmp -s "$out/$f.vellum.raw" "$out/$f.libtiff.raw"; then
+    printf '%-16s decoded pixels differ: no ratio\n' "$f"
+    continue
+  fi
+  awk -v f="$f" -v size="$(stat -c %s "$out/$f.tif")" -v raw="$raw" -v v="$v" -v l="$l" -v v2="$v2" -v l2="$l2" \
+    'BEGIN { if (v2 < v) v = v2; if (l2 < l) l = l2;
+             printf "%-16s %10d %12.1f %12.1f %8.2f\n", f, size, raw / v / 1e6, raw / l / 1e6, l / v }'
 done

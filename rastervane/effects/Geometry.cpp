@@ -1,6 +1,8 @@
 // Mirroring and rotation. Mirrors and quarter turns move whole pixels and keep every depth;
 // other angles map each destination pixel back into the source and sample it bilinearly.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "rastervane/effects/EffectDib.h"
@@ -9,6 +11,17 @@
 namespace rv {
 
 namespace {
+
+// The 24-bit pixels of a row in reverse order.
+void reversePixels(const std::uint8_t* s, std::uint8_t* d, int width) {
+    for (const std::uint8_t* p = s + 3 * std::size_t(width); p != s; d += 3) {
+        p -= 3;
+        const std::uint8_t b = p[0], g = p[1], r = p[2];
+        d[0] = b;
+        d[1] = g;
+        d[2] = r;
+    }
+}
 
 HLQMEM mirror(const fx::LockedDib& src, bool horizontal, bool vertical) {
     fx::ResultDib out(src, src.width(), src.height(), src.bits());
@@ -19,10 +32,55 @@ HLQMEM mirror(const fx::LockedDib& src, bool horizontal, bool vertical) {
         const std::uint8_t* s = src.row(vertical ? h - 1 - y : y);
         std::uint8_t* d = dst.row(y);
         if (!horizontal) std::memcpy(d, s, src.stride());
+        else if (src.bits() == 24) reversePixels(s, d, w);
         else
             for (int x = 0; x < w; ++x) fx::copyPixel(src.bits(), d, x, s, w - 1 - x);
     }
     return out.release();
+}
+
+// Quarter turns of a 24-bit image. A half turn reverses rows; for a quarter turn a destination
+// row reads a source column, so the work goes in square tiles that keep the source rows they
+// walk down in the cache.
+void turn24(const fx::LockedDib& src, const fx::LockedDib& dst, int turns) {
+    const int w = src.width(), h = src.height();
+    if (turns == 2) {
+        for (int y = 0; y < h; ++y) reversePixels(src.topRow(h - 1 - y), dst.topRow(y), w);
+        return;
+    }
+    // One turn: destination (x, y) is source (w - 1 - y, x); three: source (y, h - 1 - x).
+    // Along a destination row the source row changes by one, down or up (rows lie bottom up).
+    const bool left = turns == 1;
+    const std::ptrdiff_t alongX = left ? -std::ptrdiff_t(src.stride()) : std::ptrdiff_t(src.stride());
+    constexpr int kTile = 64;
+    for (int ty = 0; ty < dst.height(); ty += kTile) {
+        const int yEnd = std::min(dst.height(), ty + kTile);
+        for (int tx = 0; tx < dst.width(); tx += kTile) {
+            const int n = std::min(dst.width() - tx, kTile);
+            const std::uint8_t* firstRow = left ? src.topRow(tx) : src.topRow(h - 1 - tx);
+            for (int y = ty; y < yEnd; ++y) {
+                const int column = left ? w - 1 - y : y;
+                const std::uint8_t* s = firstRow + 3 * std::size_t(column);
+                std::uint8_t* d = dst.topRow(y) + 3 * std::size_t(tx);
+                int x = 0;
+                // Four bytes at a time where the fourth stays inside both images: it is read
+                // from the next pixel of a source row (so not in the last column) and written
+                // over the next destination pixel, which the following step writes.
+                if (column < w - 1)
+                    for (; x < n - 1; ++x, s += alongX, d += 3) {
+                        std::uint32_t v;
+                        std::memcpy(&v, s, 4);
+                        std::memcpy(d, &v, 4);
+                    }
+                for (; x < n; ++x, s += alongX, d += 3) {
+                    const std::uint8_t b = s[0], g = s[1], r = s[2];
+                    d[0] = b;
+                    d[1] = g;
+                    d[2] = r;
+                }
+            }
+        }
+    }
 }
 
 // Counter-clockwise quarter turns (1, 2 or 3). For each destination row the source pixel of
@@ -33,6 +91,10 @@ HLQMEM quarterTurns(const fx::LockedDib& src, int turns) {
     fx::ResultDib out(src, swap ? h : w, swap ? w : h, src.bits());
     if (!out.valid()) return nullptr;
     const fx::LockedDib& dst = out.dib();
+    if (src.bits() == 24) {
+        turn24(src, dst, turns);
+        return out.release();
+    }
     for (int y = 0; y < dst.height(); ++y) {
         int sx, sy, stepX = 0, stepY = 0;
         switch (turns) {
@@ -69,21 +131,31 @@ public:
         if (width_ > 1 << 30 || height_ > 1 << 30) return fx::fail(kRVErrTooLarge, "The resulting image is too large");
         fx::ResultDib out(src_, int(width_), int(height_), 24);
         if (!out.valid()) return nullptr;
-        for (int y = 0; y < out.dib().height(); ++y) rotateRow(y, out.dib().topRow(y));
+        // In square tiles: a destination row walks across many source rows, and a tile keeps
+        // the few it needs in the cache (and their pages in the address cache).
+        constexpr int kTile = 64;
+        const fx::LockedDib& dst = out.dib();
+        for (int ty = 0; ty < dst.height(); ty += kTile)
+            for (int tx = 0; tx < dst.width(); tx += kTile)
+                for (int y = ty; y < std::min(dst.height(), ty + kTile); ++y)
+                    rotateRow(y, tx, std::min(dst.width(), tx + kTile), dst.topRow(y));
         return out.release();
     }
 
 private:
     static std::int64_t fixed(double v) { return std::llround(v * 4294967296.0); }
 
-    void rotateRow(int y, std::uint8_t* d) const {
+    // Pixels [from, to) of destination row y.
+    void rotateRow(int y, int from, int to, std::uint8_t* row) const {
         const double dy = y + 0.5 - height_ / 2;
         const double dx = 0.5 - width_ / 2;
-        // Source position of the pixel centre, in source pixel-centre coordinates.
-        std::int64_t u = fixed(src_.width() / 2.0 + dx * cos_ - dy * sin_ - 0.5);
-        std::int64_t v = fixed(src_.height() / 2.0 + dx * sin_ + dy * cos_ - 0.5);
+        // Source position of the row's first pixel centre, in source pixel-centre coordinates;
+        // pixel x lies x steps on (integer steps: the same position however the row is cut).
         const std::int64_t du = fixed(cos_), dv = fixed(sin_);
-        for (int x = 0; x < int(width_); ++x, u += du, v += dv, d += 3) sample(u, v, d);
+        std::int64_t u = fixed(src_.width() / 2.0 + dx * cos_ - dy * sin_ - 0.5) + from * du;
+        std::int64_t v = fixed(src_.height() / 2.0 + dx * sin_ + dy * cos_ - 0.5) + from * dv;
+        std::uint8_t* d = row + 3 * std::size_t(from);
+        for (int x = from; x < to; ++x, u += du, v += dv, d += 3) sample(u, v, d);
     }
 
     void sample(std::int64_t u, std::int64_t v, std::uint8_t* d) const {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "rastervane/effects/ByteMap.h"
 #include "rastervane/effects/EffectDib.h"
 #include "rastervane/effects/RVEffects.h"
 
@@ -51,14 +52,14 @@ HLQMEM mapColors(const fx::LockedDib& src, const ChannelLuts& luts, const RVProg
             entry[2] = luts.red[entry[2]];
         }
     } else {
+        // One table for all three channels (brightness, gamma, equal colour factors) maps the
+        // row as plain bytes.
+        const fx::ByteKernels& kernels = fx::byteKernels();
+        const bool oneTable = luts.blue == luts.green && luts.blue == luts.red;
+        const std::size_t width = std::size_t(dst.width());
         for (int y = 0; y < dst.height(); ++y) {
-            const std::uint8_t* s = src.row(y);
-            std::uint8_t* d = dst.row(y);
-            for (const std::uint8_t* end = s + 3 * std::size_t(dst.width()); s != end; s += 3, d += 3) {
-                d[0] = luts.blue[s[0]];
-                d[1] = luts.green[s[1]];
-                d[2] = luts.red[s[2]];
-            }
+            if (oneTable) kernels.mapBytes(src.row(y), dst.row(y), 3 * width, luts.blue.data());
+            else kernels.mapPixels(src.row(y), dst.row(y), width, luts.blue.data(), luts.green.data(), luts.red.data());
             if (!steps.step(y + 1)) return nullptr;
         }
     }
@@ -155,10 +156,7 @@ int RVInvert(HLQMEM dib) {
             return 1;
         }
         const std::size_t bytes = 3 * std::size_t(img.width());
-        for (int y = 0; y < img.height(); ++y) {
-            std::uint8_t* p = img.row(y);
-            for (std::size_t i = 0; i < bytes; ++i) p[i] = std::uint8_t(~p[i]);
-        }
+        for (int y = 0; y < img.height(); ++y) fx::invertBytes(img.row(y), bytes);
         return 1;
     });
 }

@@ -76,6 +76,15 @@ TEST(Rotate, QuarterTurnsPermutePixelsAtEveryDepth) {
     }
 }
 
+// 24-bit turns go in tiles of 64 pixels and move four bytes where the fourth stays inside:
+// sizes across tile borders, rows with padding and single rows and columns.
+TEST(Rotate, QuarterTurnsOf24BitImagesAcrossTiles) {
+    for (const Image& input : {noise(131, 70, 31), noise(1, 67, 32), noise(70, 1, 33), noise(64, 65, 34)})
+        for (int quarters : {1, 2, 3})
+            EXPECT_EQ(rotatedInPlace(input, 90.0 * quarters), turned(input, quarters))
+                << input.width << " x " << input.height << ", " << quarters << " quarter turns";
+}
+
 TEST(Rotate, NoTurnLeavesTheBlockAsItWas) {
     lqp::MemOwner dib(makeDib(noise(6, 4, 3)));
     const auto before = blockBytes(dib.get());
