@@ -27,6 +27,24 @@ constexpr int kEllipsePieces = 64;
 
 }  // namespace
 
+bool takeSplineGroup(SplineDef& s, const Group& g, int degreeCode, int weightCode) {
+    if (g.code == degreeCode) {
+        if (g.kind == ValueKind::Integer) s.degree = int(std::clamp<std::int64_t>(g.integer, 0, 1 << 16));
+    } else if (g.code == weightCode) {
+        s.weights.push_back(g.real);
+    } else {
+        switch (g.code) {
+        case 40: s.knots.push_back(g.real); break;
+        case 10: s.control.push_back({g.real, 0}); break;
+        case 20: if (!s.control.empty()) s.control.back().y = g.real; break;
+        case 11: s.fit.push_back({g.real, 0}); break;
+        case 21: if (!s.fit.empty()) s.fit.back().y = g.real; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
 bool HatchBoundary::take(const Group& g) {
     if (!isLoopCode(g.code)) {
         endLoop();
@@ -65,16 +83,7 @@ bool HatchBoundary::takeEdgeGroup(const Group& g) {
         return true;
     }
     if (edge_ == Edge::Spline) {
-        switch (g.code) {
-        case 94: if (g.kind == ValueKind::Integer) spline_.degree = int(std::clamp<std::int64_t>(g.integer, 0, 1 << 16)); break;
-        case 40: spline_.knots.push_back(g.real); break;
-        case 42: spline_.weights.push_back(g.real); break;
-        case 10: spline_.control.push_back({g.real, 0}); break;
-        case 20: if (!spline_.control.empty()) spline_.control.back().y = g.real; break;
-        case 11: spline_.fit.push_back({g.real, 0}); break;
-        case 21: if (!spline_.fit.empty()) spline_.fit.back().y = g.real; break;
-        default: break;  // 73 rational, 74 periodic, 95-97 counts, 12/13 tangents
-        }
+        takeSplineGroup(spline_, g, 94, 42);  // the rest: 73 rational, 74 periodic, counts, tangents
         return true;
     }
     switch (g.code) {

@@ -11,6 +11,11 @@
 
 namespace lqdxf {
 
+// Takes a group of a spline's definition: knots 40, control points 10/20, fit points 11/21;
+// the degree and the weights come with `degreeCode` and `weightCode` (71 and 41 in a SPLINE,
+// 94 and 42 in a hatch's spline edge). False when the group is none of these.
+bool takeSplineGroup(SplineDef& s, const Group& g, int degreeCode, int weightCode);
+
 class HatchBoundary {
 public:
     // Takes the next group after the loop count (group 91); false when the group is not part

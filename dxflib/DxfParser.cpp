@@ -408,18 +408,8 @@ void Parser::ellipse(Segmented<Entity>& list, Entity& e) {
 void Parser::spline(Segmented<Entity>& list, Entity& e) {
     SplineDef s;
     while (advance() && g_.code != 0) {
-        if (common(e)) continue;
-        switch (g_.code) {
-        case 70: if (g_.kind == ValueKind::Integer) e.closed = (g_.integer & 1) != 0; break;
-        case 71: if (g_.kind == ValueKind::Integer) s.degree = int(std::clamp<std::int64_t>(g_.integer, 0, 1 << 16)); break;
-        case 40: s.knots.push_back(g_.real); break;
-        case 41: s.weights.push_back(g_.real); break;
-        case 10: s.control.push_back({g_.real, 0}); break;
-        case 20: if (!s.control.empty()) s.control.back().y = g_.real; break;
-        case 11: s.fit.push_back({g_.real, 0}); break;
-        case 21: if (!s.fit.empty()) s.fit.back().y = g_.real; break;
-        default: break;
-        }
+        if (common(e) || takeSplineGroup(s, g_, 71, 41)) continue;
+        if (g_.code == 70 && g_.kind == ValueKind::Integer) e.closed = (g_.integer & 1) != 0;
     }
     std::vector<Point> points;
     flattenSpline(s, points);
