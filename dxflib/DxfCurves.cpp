@@ -89,11 +89,13 @@ void flattenPath(const PathView& path, const Transform& t, std::vector<Point>& o
     out.push_back(t.apply(path.vertex(0)));
     const double scale = std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d));
     const std::size_t segments = path.closed ? n : n - 1;
+    // Long paths get fewer pieces an arc, so that a path never grows past about a million points.
+    const int most = int(std::clamp<std::size_t>((std::size_t(1) << 20) / std::max<std::size_t>(segments, 1), 4, 256));
     for (std::size_t i = 0; i < segments; ++i) {
         const Point to = path.vertex((i + 1) % n);
         BulgeArc arc;
         if (path.bulges && bulgeArc(path.vertex(i), to, path.bulge(i), arc)) {
-            const int pieces = arcPieces(arc.radius * scale, arc.sweep);
+            const int pieces = std::min(arcPieces(arc.radius * scale, arc.sweep), most);
             for (int k = 1; k < pieces; ++k) {
                 const double a = arc.start + arc.sweep * k / pieces;
                 out.push_back(t.apply(Point{arc.centre.x + arc.radius * std::cos(a), arc.centre.y + arc.radius * std::sin(a)}));

@@ -22,8 +22,9 @@ double parameterOf(double ratio, double radians) {
     return std::atan2(std::sin(radians) / ratio, std::cos(radians));
 }
 
-// Pieces of an ellipse edge for a whole turn: edges are flattened once, when read.
-constexpr int kEllipsePieces = 64;
+// Pieces of an ellipse edge for a whole turn: edges are flattened once, when read (the points
+// where x or y is extreme are added, so the box stays exact).
+constexpr int kEllipsePieces = 32;
 
 }  // namespace
 
