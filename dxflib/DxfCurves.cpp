@@ -193,11 +193,11 @@ Point deBoor(const SplineDef& s, std::size_t k, double t) {
 
 }  // namespace
 
-void flattenSpline(const SplineDef& s, std::vector<Point>& out) {
+bool flattenSpline(const SplineDef& s, std::vector<Point>& out) {
     if (!evaluable(s)) {
         const std::vector<Point>& polygon = s.fit.size() >= 2 || s.control.empty() ? s.fit : s.control;
         out.insert(out.end(), polygon.begin(), polygon.end());
-        return;
+        return false;
     }
     const std::size_t p = std::size_t(s.degree), n = s.control.size();
     std::size_t spans = 0, last = p;
@@ -214,6 +214,7 @@ void flattenSpline(const SplineDef& s, std::vector<Point>& out) {
         for (std::size_t j = 0; j < perSpan; ++j) out.push_back(deBoor(s, k, lo + (hi - lo) * double(j) / double(perSpan)));
     }
     out.push_back(deBoor(s, last, s.knots[n]));
+    return true;
 }
 
 }  // namespace lqdxf

@@ -80,7 +80,8 @@ void flattenEllipse(const EllipseArc& e, int pieces, std::vector<Point>& out);
 
 // A B-spline by its degree, control points, knots and weights (empty: all 1), and its fit
 // points. With a consistent definition the curve is evaluated; otherwise the fit points, or
-// else the control points, stand for it as a polygon. Appends the points to `out`.
+// else the control points, stand for it as a polygon. Appends the points to `out`; answers
+// whether they are the curve's (not a polygon standing for it).
 struct SplineDef {
     int degree = 3;
     std::vector<Point> control;
@@ -88,6 +89,6 @@ struct SplineDef {
     std::vector<double> weights;
     std::vector<Point> fit;
 };
-void flattenSpline(const SplineDef& s, std::vector<Point>& out);
+bool flattenSpline(const SplineDef& s, std::vector<Point>& out);
 
 }  // namespace lqdxf

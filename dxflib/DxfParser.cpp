@@ -404,7 +404,7 @@ void Parser::ellipse(Segmented<Entity>& list, Entity& e) {
 }
 
 // SPLINE: degree (71), knots (40), weights (41), control points (10, 20), fit points (11, 21),
-// flattened to the points of its curve when read.
+// closed flag (70 bit 1), flattened to the points of its curve when read.
 void Parser::spline(Segmented<Entity>& list, Entity& e) {
     SplineDef s;
     while (advance() && g_.code != 0) {
@@ -412,7 +412,8 @@ void Parser::spline(Segmented<Entity>& list, Entity& e) {
         if (g_.code == 70 && g_.kind == ValueKind::Integer) e.closed = (g_.integer & 1) != 0;
     }
     std::vector<Point> points;
-    flattenSpline(s, points);
+    // A curve closes itself when it is meant to; only a polygon standing for it is closed here.
+    if (flattenSpline(s, points)) e.closed = false;
     if (points.empty()) return;
     e.first = std::uint32_t(d_.vertices.size());
     for (Point p : points) d_.vertices.push_back(p);

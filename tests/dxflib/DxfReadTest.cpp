@@ -342,10 +342,13 @@ TEST(DxfEntities, SplinesFollowTheirCurveOrElseTheirPolygon) {
     d = read(ascii(entities(bad)));
     EXPECT_EQ(d.entities[0].count, 3u);
     EXPECT_DOUBLE_EQ(d.inner.y1, 10);
-    // Fit points alone: the polygon through them.
-    d = read(ascii(entities({{0, "SPLINE"}, {71, "3"}, {11, "0"}, {21, "0"}, {11, "4"}, {21, "7"}, {11, "8"}, {21, "1"}})));
+    // Fit points alone: the polygon through them, closed when the spline is.
+    d = read(ascii(entities({{0, "SPLINE"}, {70, "1"}, {71, "3"}, {11, "0"}, {21, "0"}, {11, "4"}, {21, "7"}, {11, "8"}, {21, "1"}})));
     EXPECT_EQ(d.entities[0].count, 3u);
+    EXPECT_TRUE(d.entities[0].closed);
     expectBox(d.inner, 0, 0, 8, 7, "fit points");
+    // A curve closes itself or not: no segment is added back to its start.
+    EXPECT_FALSE(read(ascii(entities(Groups{{0, "SPLINE"}, {70, "1"}} + Groups(bezier.begin() + 1, bezier.end())))).entities[0].closed);
 }
 
 TEST(DxfEntities, HatchLoopsOfPolylinesAndEdgesWithoutTheirSeedPoints) {
