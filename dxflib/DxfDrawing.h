@@ -76,22 +76,32 @@ constexpr int kColorByBlock = 0;
 constexpr int kColorByLayer = 256;
 constexpr int kColorUnset = -257;
 
-enum class EntityKind : std::uint8_t { Point, Line, Polyline, Circle, Arc, Trace, Face, Solid, Insert, Text };
+// Polyline covers POLYLINE and LWPOLYLINE; Spline holds the points its curve was flattened to.
+enum class EntityKind : std::uint8_t {
+    Point, Line, Polyline, Circle, Arc, Trace, Face, Solid, Insert, Text, Ellipse, Spline, Hatch
+};
+
+constexpr std::uint32_t kNoBulges = UINT32_MAX;
 
 struct Entity {
     EntityKind kind = EntityKind::Point;
-    bool closed = false;            // POLYLINE: the last vertex joins the first
+    bool closed = false;            // POLYLINE, SPLINE: the last vertex joins the first
+    bool filled = false;            // HATCH: a solid fill (else only its boundary is drawn)
     int layer = kNoLayer;
     int lineType = kLineTypeUnset;  // an index into Drawing::lineTypes, or one of kLineType*
     int color = kColorUnset;        // group 62 as read
     // POINT: p[0]; LINE: p[0] to p[1]; CIRCLE, ARC: centre p[0], ARC start and end points p[1],
-    // p[2]; TRACE, 3DFACE, SOLID: the corners as read; INSERT, TEXT: unused (see `placement`).
+    // p[2]; TRACE, 3DFACE, SOLID: the corners as read; ELLIPSE: centre p[0], the end of the
+    // major axis relative to it p[1]; INSERT, TEXT: unused (see `placement`).
     Point p[4];
-    double radius = 0;
-    double startAngle = 0;          // ARC, in degrees, exchanged when $ANGDIR is clockwise
-    double endAngle = 0;
-    std::uint32_t first = 0;        // POLYLINE: first vertex in Drawing::vertices; TEXT: Drawing::texts
-    std::uint32_t count = 0;        // POLYLINE: number of vertices
+    double radius = 0;              // CIRCLE, ARC; ELLIPSE: minor to major axis ratio
+    double startAngle = 0;          // ARC, in degrees, exchanged when $ANGDIR is clockwise;
+    double endAngle = 0;            // ELLIPSE: start and end parameter, in radians
+    std::uint32_t first = 0;        // POLYLINE, SPLINE, HATCH: first vertex in Drawing::vertices; TEXT: Drawing::texts
+    std::uint32_t count = 0;        // POLYLINE, SPLINE, HATCH: number of vertices
+    std::uint32_t bulges = kNoBulges;  // POLYLINE, HATCH: first of `count` bulges in Drawing::bulges, if any is not 0
+    std::uint32_t loops = 0;        // HATCH: first boundary loop in Drawing::loops
+    std::uint32_t loopCount = 0;    // HATCH: number of loops, whose vertices follow one another
     int block = -1;                 // INSERT: index in Drawing::blocks, -1 when the block is missing
     int blockName = 0;              // INSERT: the name id of group 2
     std::uint32_t line = 0;         // INSERT: where it was read, for errors
@@ -136,6 +146,8 @@ struct Drawing {
     std::vector<Block> blocks;
     Segmented<Entity> entities;
     Segmented<Point> vertices;
+    Segmented<double> bulges;        // of polylines and hatch loops with arcs
+    Segmented<std::uint32_t> loops;  // number of vertices of each hatch loop
     std::vector<std::string> texts;  // Windows-1252
 
     Box outer;             // union of the entities' outer boxes: sets the scale

@@ -12,7 +12,6 @@ const char* reasonText(std::uint32_t reason) {
     case Reason::Syntax: return "syntax error in a group code or number";
     case Reason::AngDirValue: return "$ANGDIR is not followed by an integer";
     case Reason::OutOfMemory: return "out of memory";
-    case Reason::TableOverflow: return "a table holds more entries than it announced";
     case Reason::BlockCycle: return "a block inserts itself";
     case Reason::NestingTooDeep: return "blocks are nested too deeply";
     case Reason::TooComplex: return "too many entities to draw";

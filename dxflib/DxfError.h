@@ -12,7 +12,7 @@ enum class Reason : std::uint32_t {
     Syntax = 2,           // a group code or a number that cannot be read
     AngDirValue = 3,      // $ANGDIR not followed by an integer
     OutOfMemory = 4,
-    TableOverflow = 6,    // a table holds more entries than its group 70 announced
+    // 6 is no longer given: a table may hold more entries than its group 70 announces.
     BlockCycle = 8,       // a block inserts itself, directly or through others
     NestingTooDeep = 9,   // blocks nested deeper than kMaxBlockNesting
     TooComplex = 10,      // more than kMaxDrawnEntities entities to draw once blocks are expanded

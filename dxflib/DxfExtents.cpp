@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <new>
 
+#include "dxflib/DxfCurves.h"
 #include "dxflib/DxfParser.h"
 
 namespace lqdxf {
@@ -13,15 +14,7 @@ Box arcBox(const Entity& e) {
     Box box;
     box.add(e.p[1]);
     box.add(e.p[2]);
-    double from = std::fmod(e.startAngle, 360.0), to = std::fmod(e.endAngle, 360.0);
-    if (from < 0) from += 360;
-    if (to < 0) to += 360;
-    if (to < from) to += 360;
-    const double r = std::fabs(e.radius);
-    const Point axis[4] = {{e.p[0].x + r, e.p[0].y}, {e.p[0].x, e.p[0].y + r}, {e.p[0].x - r, e.p[0].y},
-                           {e.p[0].x, e.p[0].y - r}};
-    for (int k = 0; k < 8; ++k)
-        if (from < 90.0 * k && 90.0 * k < to) box.add(axis[k % 4]);
+    addArcExtremes(box, e.p[0], e.radius, e.startAngle, e.endAngle);
     return box;
 }
 
@@ -49,8 +42,9 @@ EntityBoxes boxesOf(const Entity& e, const Drawing& d) {
         for (const Point& p : e.p) b.outer.add(p);
         break;
     case EntityKind::Polyline:
-        for (std::uint32_t i = 0; i < e.count; ++i) b.outer.add(d.vertices[e.first + i]);
-        break;
+    case EntityKind::Spline: b.outer = pathBox(pathOf(d, e)); break;
+    case EntityKind::Hatch: forEachLoop(d, e, [&](const PathView& loop) { b.outer.add(pathBox(loop)); }); break;
+    case EntityKind::Ellipse: b.outer = ellipseBox({e.p[0], e.p[1], e.radius, e.startAngle, e.endAngle}); break;
     case EntityKind::Insert: {
         if (e.block < 0) return b;
         const Block& block = d.blocks[std::size_t(e.block)];

@@ -150,6 +150,8 @@ bool GroupReader::nextAscii(Group& g) {
     } else if (g.code >= 60 && g.code <= 79) {
         g.kind = ValueKind::Integer;
         if (!parseInteger(*value, g.integer)) return fail(Reason::Syntax);
+    } else if (g.code >= 90 && g.code <= 99 && parseInteger(*value, g.integer)) {
+        g.kind = ValueKind::Integer;  // 32-bit counts and flags: read where they are numbers
     }
     return true;
 }

@@ -12,7 +12,8 @@ NameTable::NameTable() {
         {"POINT", kPoint},     {"CIRCLE", kCircle},     {"ARC", kArc},           {"TRACE", kTrace},
         {"3DFACE", k3DFace},   {"SOLID", kSolid},       {"POLYLINE", kPolyline}, {"VERTEX", kVertex},
         {"SEQEND", kSeqEnd},   {"INSERT", kInsert},     {"TEXT", kText},         {"EOF", kEof},
-        {"$ACADVER", kAcadVer}, {"BYLAYER", kByLayer}};
+        {"$ACADVER", kAcadVer}, {"BYLAYER", kByLayer},
+        {"LWPOLYLINE", kLwPolyline}, {"ELLIPSE", kEllipse}, {"SPLINE", kSpline}, {"HATCH", kHatch}};
     for (const auto& [name, id] : kKeywords) ids_.emplace(name, id);
 }
 

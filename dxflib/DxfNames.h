@@ -19,6 +19,7 @@ enum Keyword : int {
     kAcadVer = 38,  // $ACADVER: tells files whose texts are UTF-8
     k3DFace = 39,   // its own id: its corners are in order, those of TRACE are not
     kByLayer = 40,  // a line type written by name that means the layer's
+    kLwPolyline = 41, kEllipse = 42, kSpline = 43, kHatch = 44,  // entities of newer drawings
 };
 constexpr int kFirstUserName = 64;
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "dxflib/DxfGroups.h"
+#include "dxflib/DxfHatch.h"
 #include "platform/GdiCodePage.h"
 
 namespace lqdxf {
@@ -53,6 +54,12 @@ private:
     void entity(Segmented<Entity>& list, int id);
     bool common(Entity& e);
     void polyline(Segmented<Entity>& list, Entity& e);
+    void lwPolyline(Segmented<Entity>& list, Entity& e);
+    void ellipse(Segmented<Entity>& list, Entity& e);
+    void spline(Segmented<Entity>& list, Entity& e);
+    void hatch(Segmented<Entity>& list, Entity& e);
+    void addVertex(Point p);
+    void keepVertices(Entity& e);
     void finishArc(Entity& e);
     void resolveInserts(Segmented<Entity>& list);
 
@@ -65,6 +72,7 @@ private:
     bool have_ = false;
     std::optional<DxfError> error_;
     std::unordered_map<int, int> lineTypes_, layers_, blocks_;  // name id -> index
+    std::vector<double> bulges_;  // of the polyline being read, one per vertex
 };
 
 DxfError Parser::run() {
@@ -140,6 +148,8 @@ void Parser::tables() {
     }
 }
 
+// Group 70 of a table announces its entries, but drawing programs write more than they
+// announce: every entry is read, and the announced count only sizes the array at first.
 void Parser::table() {
     int type = 0;
     std::int64_t announced = 0;
@@ -147,14 +157,12 @@ void Parser::table() {
         if (g_.code == 2) type = name();
         if (g_.code == 70 && g_.kind == ValueKind::Integer) announced = g_.integer;
     }
-    const bool kept = (type == kLType || type == kLayer) && announced > 0;
-    std::int64_t read = 0;
+    const std::size_t first = std::size_t(std::clamp<std::int64_t>(announced, 0, 4096));
+    if (type == kLType) d_.lineTypes.reserve(first);
+    if (type == kLayer) d_.layers.reserve(first);
+    const bool kept = type == kLType || type == kLayer;
     while (have_ && g_.code == 0 && !atRecord(kEndTab) && !atRecord(kEndSec)) {
         if (kept && name() == type) {
-            if (++read > announced) {
-                fail(Reason::TableOverflow);
-                return;
-            }
             if (type == kLType) lineType();
             else layer();
         } else {
@@ -252,13 +260,24 @@ void Parser::entity(Segmented<Entity>& list, int id) {
     case kSolid: e.kind = EntityKind::Solid; break;
     case kInsert: e.kind = EntityKind::Insert; break;
     case kText: e.kind = EntityKind::Text; break;
-    case kPolyline: e.kind = EntityKind::Polyline; break;
+    case kPolyline:
+    case kLwPolyline: e.kind = EntityKind::Polyline; break;
+    case kEllipse: e.kind = EntityKind::Ellipse; break;
+    case kSpline: e.kind = EntityKind::Spline; break;
+    case kHatch: e.kind = EntityKind::Hatch; break;
     default:
         while (advance() && g_.code != 0) {}
         return;
     }
     e.line = g_.line;
-    if (e.kind == EntityKind::Polyline) return polyline(list, e);
+    switch (id) {
+    case kPolyline: return polyline(list, e);
+    case kLwPolyline: return lwPolyline(list, e);
+    case kEllipse: return ellipse(list, e);
+    case kSpline: return spline(list, e);
+    case kHatch: return hatch(list, e);
+    default: break;
+    }
 
     double sx = 1, sy = 1, rotation = 0, height = 1, widthFactor = 1;
     bool fourth = false, hasText = false;
@@ -305,23 +324,118 @@ void Parser::finishArc(Entity& e) {
     e.p[2] = onCircle(e.p[0], e.radius, e.endAngle);
 }
 
+void Parser::addVertex(Point p) {
+    d_.vertices.push_back(p);
+    bulges_.push_back(0);
+}
+
+// The vertices read since e.first become the entity's, with their bulges when any is not 0.
+void Parser::keepVertices(Entity& e) {
+    e.count = std::uint32_t(d_.vertices.size() - e.first);
+    if (std::any_of(bulges_.begin(), bulges_.end(), [](double b) { return b != 0; })) {
+        e.bulges = std::uint32_t(d_.bulges.size());
+        for (double b : bulges_) d_.bulges.push_back(b);
+    }
+}
+
 void Parser::polyline(Segmented<Entity>& list, Entity& e) {
     while (advance() && g_.code != 0) {
         if (g_.code == 70 && g_.kind == ValueKind::Integer) e.closed = (g_.integer & 1) != 0;
         else common(e);
     }
     e.first = std::uint32_t(d_.vertices.size());
+    bulges_.clear();
     while (atRecord(kVertex)) {
         Point v;
+        double bulge = 0;
         while (advance() && g_.code != 0) {
             if (g_.code == 10) v.x = g_.real;
             if (g_.code == 20) v.y = g_.real;
+            if (g_.code == 42) bulge = g_.real;
         }
-        d_.vertices.push_back(v);
+        addVertex(v);
+        bulges_.back() = bulge;
     }
     if (atRecord(kSeqEnd)) advance();
-    e.count = std::uint32_t(d_.vertices.size() - e.first);
+    keepVertices(e);
     if (e.count > 0) list.push_back(e);  // a polyline without vertices draws nothing
+}
+
+// LWPOLYLINE: the vertices in the entity itself, each starting with its group 10 and
+// followed by its 20 and its bulge (42).
+void Parser::lwPolyline(Segmented<Entity>& list, Entity& e) {
+    e.first = std::uint32_t(d_.vertices.size());
+    bulges_.clear();
+    while (advance() && g_.code != 0) {
+        if (common(e)) continue;
+        const bool hasVertex = d_.vertices.size() > e.first;
+        switch (g_.code) {
+        case 70: if (g_.kind == ValueKind::Integer) e.closed = (g_.integer & 1) != 0; break;
+        case 10: addVertex({g_.real, 0}); break;
+        case 20: if (hasVertex) d_.vertices[d_.vertices.size() - 1].y = g_.real; break;
+        case 42: if (hasVertex) bulges_.back() = g_.real; break;
+        default: break;
+        }
+    }
+    keepVertices(e);
+    if (e.count > 0) list.push_back(e);
+}
+
+// ELLIPSE: centre (10, 20), end of the major axis relative to it (11, 21), axis ratio (40),
+// start and end parameter (41, 42; a whole ellipse without them).
+void Parser::ellipse(Segmented<Entity>& list, Entity& e) {
+    e.radius = 1;
+    e.startAngle = 0;
+    e.endAngle = 2 * M_PI;
+    while (advance() && g_.code != 0) {
+        if (common(e)) continue;
+        switch (g_.code) {
+        case 10: e.p[0].x = g_.real; break;
+        case 20: e.p[0].y = g_.real; break;
+        case 11: e.p[1].x = g_.real; break;
+        case 21: e.p[1].y = g_.real; break;
+        case 40: e.radius = g_.real; break;
+        case 41: e.startAngle = g_.real; break;
+        case 42: e.endAngle = g_.real; break;
+        default: break;
+        }
+    }
+    list.push_back(e);
+}
+
+// SPLINE: degree (71), knots (40), weights (41), control points (10, 20), fit points (11, 21),
+// closed flag (70 bit 1), flattened to the points of its curve when read.
+void Parser::spline(Segmented<Entity>& list, Entity& e) {
+    SplineDef s;
+    while (advance() && g_.code != 0) {
+        if (common(e) || takeSplineGroup(s, g_, 71, 41)) continue;
+        if (g_.code == 70 && g_.kind == ValueKind::Integer) e.closed = (g_.integer & 1) != 0;
+    }
+    std::vector<Point> points;
+    // A curve closes itself when it is meant to; only a polygon standing for it is closed here.
+    if (flattenSpline(s, points)) e.closed = false;
+    if (points.empty()) return;
+    e.first = std::uint32_t(d_.vertices.size());
+    for (Point p : points) d_.vertices.push_back(p);
+    e.count = std::uint32_t(points.size());
+    list.push_back(e);
+}
+
+// HATCH: the solid fill flag (70) and, after the loop count (91), the boundary loops.
+void Parser::hatch(Segmented<Entity>& list, Entity& e) {
+    HatchBoundary boundary;
+    enum { Before, Loops, After } where = Before;
+    while (advance() && g_.code != 0) {
+        if (where == Loops) {
+            if (boundary.take(g_)) continue;
+            where = After;
+        }
+        if (common(e)) continue;
+        if (where == Before && g_.code == 70 && g_.kind == ValueKind::Integer) e.filled = (g_.integer & 1) != 0;
+        if (where == Before && g_.code == 91) where = Loops;
+    }
+    boundary.finish(d_, e);
+    if (e.count > 0) list.push_back(e);
 }
 
 int Parser::lineTypeIndex(int nameId) const {

@@ -1,5 +1,7 @@
 #include "dxflib/DxfRender.h"
 
+#include "dxflib/DxfCurves.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -54,7 +56,10 @@ private:
         switch (e.kind) {
         case EntityKind::Point: out_.point(whole(t.apply(e.p[0]))); break;
         case EntityKind::Line: out_.line(whole(t.apply(e.p[0])), whole(t.apply(e.p[1]))); break;
-        case EntityKind::Polyline: polyline(e, t); break;
+        case EntityKind::Polyline:
+        case EntityKind::Spline: polyline(e, t); break;
+        case EntityKind::Ellipse: ellipse(e, t); break;
+        case EntityKind::Hatch: hatch(e, t); break;
         case EntityKind::Circle:
         case EntityKind::Arc: circle(e, t); break;
         case EntityKind::Trace:
@@ -66,11 +71,50 @@ private:
     }
 
     void polyline(const Entity& e, const Transform& t) {
-        points_.clear();
-        for (std::uint32_t i = 0; i < e.count; ++i) points_.push_back(whole(t.apply(d_.vertices[e.first + i])));
-        if (e.closed) points_.push_back(points_.front());
-        if (points_.size() == 1) points_.push_back(points_.front());
+        flat_.clear();
+        flattenPath(pathOf(d_, e), t, flat_);
+        outputPoints();
         out_.polyline(points_);
+    }
+
+    void ellipse(const Entity& e, const Transform& t) {
+        const EllipseArc arc{e.p[0], e.p[1], e.radius, e.startAngle, e.endAngle};
+        const double radius = std::hypot(e.p[1].x, e.p[1].y) * std::max(1.0, std::fabs(e.radius));
+        const double scale = std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d));
+        flat_.clear();
+        flattenEllipse(arc, arcPieces(radius * scale, arc.span()), flat_);
+        for (Point& p : flat_) p = t.apply(p);
+        outputPoints();
+        out_.polyline(points_);
+    }
+
+    // A solid hatch fills its loops as one outline (holes stay open), each loop joined to the
+    // first one's start and back, which adds no area; then every loop is outlined, as a SOLID is.
+    void hatch(const Entity& e, const Transform& t) {
+        if (e.filled) {
+            flat_.clear();
+            forEachLoop(d_, e, [&](const PathView& loop) {
+                const Point anchor = flat_.empty() ? Point{} : flat_.front();
+                const bool first = flat_.empty();
+                flattenPath(loop, t, flat_);
+                if (!first) flat_.push_back(anchor);
+            });
+            outputPoints();
+            out_.fill(points_);
+        }
+        forEachLoop(d_, e, [&](const PathView& loop) {
+            flat_.clear();
+            flattenPath(loop, t, flat_);
+            outputPoints();
+            out_.polyline(points_);
+        });
+    }
+
+    // flat_ in whole output units; a single point becomes a segment of no length.
+    void outputPoints() {
+        points_.clear();
+        for (const Point& p : flat_) points_.push_back(whole(p));
+        if (points_.size() == 1) points_.push_back(points_.front());
     }
 
     // The bounding square of the circle, one more to the right and bottom.
@@ -119,6 +163,7 @@ private:
     Reason stop_ = Reason::None;
     std::vector<Enclosing> inserts_;
     std::vector<IPoint> points_;
+    std::vector<Point> flat_;
 };
 
 }  // namespace

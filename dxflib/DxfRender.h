@@ -40,6 +40,8 @@ public:
     // Counter-clockwise as seen on the output, from the radial through `start` to the one through `end`.
     virtual void arc(IPoint topLeft, IPoint bottomRight, IPoint start, IPoint end) = 0;
     virtual void polygon(std::span<const IPoint> points, bool filled) = 0;
+    // The area inside the closed outline, counted even-odd, filled without drawing the outline.
+    virtual void fill(std::span<const IPoint> outline) = 0;
     // Text in Windows-1252, the bottom of its cell at `at`.
     virtual void text(IPoint at, const TextStyle& style, std::string_view text) = 0;
 };

@@ -78,6 +78,15 @@ void GdiBackend::polygon(std::span<const IPoint> points, bool filled) {
     lqPolygon(dc_, points_.data(), std::uint32_t(points_.size()));
 }
 
+void GdiBackend::fill(std::span<const IPoint> outline) {
+    useBrush(true);
+    lqSelectObject(dc_, lqGetStockObject(kLqNullPen));
+    points_.clear();
+    for (IPoint p : outline) points_.push_back({p.x, p.y});
+    lqPolygon(dc_, points_.data(), std::uint32_t(points_.size()));
+    lqSelectObject(dc_, current().pen);
+}
+
 void GdiBackend::text(IPoint at, const TextStyle& style, std::string_view text) {
     if (!textColorSet_) {
         lqSetTextColor(dc_, colorOfIndex(current().color));

@@ -27,6 +27,7 @@ public:
     void ellipse(IPoint topLeft, IPoint bottomRight) override;
     void arc(IPoint topLeft, IPoint bottomRight, IPoint start, IPoint end) override;
     void polygon(std::span<const IPoint> points, bool filled) override;
+    void fill(std::span<const IPoint> outline) override;
     void text(IPoint at, const TextStyle& style, std::string_view text) override;
 
 private:

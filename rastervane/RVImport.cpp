@@ -103,6 +103,7 @@ void recordFailure() {
     case vellum::kErrBitsPerSample: RVSetLastError(kRVErrUnsupported, "TIFF: BitsPerSample values differ between samples"); return;
     case vellum::kErrCompression: RVSetLastError(kRVErrUnsupported, "TIFF: unsupported Compression"); return;
     case vellum::kErrPhotometric: RVSetLastError(kRVErrUnsupported, "TIFF: unsupported PhotometricInterpretation or PlanarConfiguration"); return;
+    case vellum::kErrTiles: RVSetLastError(kRVErrUnsupported, "TIFF: pages stored in tiles are not supported"); return;
     case vellum::kErrPredictor: RVSetLastError(kRVErrUnsupported, "TIFF: unsupported Predictor"); return;
     case vellum::kErrNoPage: RVSetLastError(kRVErrBadArgument, "TIFF: the page does not exist"); return;
     case vellum::kErrCancelled: RVSetLastError(kRVErrCancelled, "Operation cancelled"); return;

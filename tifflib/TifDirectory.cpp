@@ -142,6 +142,7 @@ public:
         case 296: h_.resolutionUnit = f_.firstValue(e); break;
         case 317: h_.predictor = f_.firstValue(e); break;
         case 320: return array(e, h_.colorMap);
+        case 322: case 323: case 324: case 325: tiled_ = true; break;  // TileWidth ... TileByteCounts
         default: break;
         }
         return 0;
@@ -160,6 +161,7 @@ public:
         const bool fax = h_.compression >= 2 && h_.compression <= 4;
         if (fax && h_.bitsPerPixel() != 1) return kErrBitsPerSample;
         if (h_.planar == 2 && h_.photometric != 2) return kErrPhotometric;
+        if (tiled_) return kErrTiles;
         return layoutStrips();
     }
 
@@ -200,6 +202,7 @@ private:
     const TifFile& f_;
     TiffHead& h_;
     std::vector<std::uint32_t> byteCounts_;
+    bool tiled_ = false;
 };
 
 }  // namespace

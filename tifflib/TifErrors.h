@@ -12,6 +12,7 @@ constexpr std::uint32_t kErrHandle = 4;           // invalid internal handle (a 
 constexpr std::uint32_t kErrBitsPerSample = 10;   // BitsPerSample values differ, or a depth that cannot be read
 constexpr std::uint32_t kErrCompression = 11;     // unsupported Compression
 constexpr std::uint32_t kErrPhotometric = 12;     // unsupported PhotometricInterpretation or PlanarConfiguration
+constexpr std::uint32_t kErrTiles = 13;           // the page is stored in tiles, which are not read (only strips)
 constexpr std::uint32_t kErrPredictor = 14;       // unsupported Predictor
 constexpr std::uint32_t kErrNoPage = 15;          // the page does not exist (for a pack: no page is left)
 constexpr std::uint32_t kErrCancelled = 20;       // the progress callback asked to stop

@@ -95,6 +95,11 @@ public:
         if (count_ == 0) fill();
         return count_ == 0;
     }
+    // The data has ended and no 1-bit is left in it: no code can follow, as every code holds one.
+    bool drained() {
+        if (count_ <= 56) fill();
+        return end_ && buf_ == 0;
+    }
     // Skips zero bits up to and including the next 1-bit (an EOL, with any fill before it).
     void skipEol() {
         while (!exhausted()) {
@@ -160,8 +165,9 @@ public:
                 bits_.skip(1);
             }
         }
-        if (twoDRow) decode2D();
-        else decode1D();
+        const bool whole = twoDRow ? decode2D() : decode1D();
+        // A row cut short because the data ran out is a truncated strip, not a short row.
+        if (!whole && bits_.drained()) return false;
         if (cur_.size() & 1) cur_.push_back(width_);
         std::memset(out, 0, bytes);
         for (std::size_t i = 0; i + 1 < cur_.size(); i += 2) setBits(out, cur_[i], cur_[i + 1]);
@@ -190,25 +196,27 @@ private:
         return std::uint32_t(std::clamp<std::int64_t>(v, low, width_));
     }
 
-    void decode1D() {
+    // Both answer whether the row reached its end.
+    bool decode1D() {
         std::uint32_t pos = 0;
         bool black = false;
         while (pos < width_) {
             const int r = run(black);
-            if (r < 0) break;
+            if (r < 0) return false;
             pos = clampTo(std::int64_t(pos) + r, pos);
             change(pos);
             black = !black;
         }
+        return true;
     }
 
-    void decode2D() {
+    bool decode2D() {
         std::int64_t a0 = -1;
         bool black = false;
         std::size_t first = 0;  // first reference element right of a0
         while (a0 < std::int64_t(width_)) {
             const ModeEntry m = kModes[bits_.peek(7)];
-            if (m.mode == Mode::Invalid) break;
+            if (m.mode == Mode::Invalid) return false;
             bits_.skip(m.length);
             while (std::int64_t(ref_[first]) <= a0 && first + 3 < ref_.size()) ++first;
             const std::size_t b1i = first + (((first & 1) != 0) != black ? 1 : 0);
@@ -219,7 +227,7 @@ private:
             } else if (m.mode == Mode::Horizontal) {
                 const int r1 = run(black);
                 const int r2 = r1 < 0 ? -1 : run(!black);
-                if (r2 < 0) break;
+                if (r2 < 0) return false;
                 const std::uint32_t a1 = clampTo(std::int64_t(start) + r1, start);
                 const std::uint32_t a2 = clampTo(std::int64_t(a1) + r2, a1);
                 change(a1);
@@ -232,6 +240,7 @@ private:
                 black = !black;
             }
         }
+        return true;
     }
 
     std::uint32_t width_;

@@ -46,9 +46,13 @@ OpenPage openPage(TifIo& io, int page) {
 int dibBitsFor(std::uint32_t p) { return p == 1 ? 1 : p <= 4 ? 4 : p <= 8 ? 8 : 24; }
 
 // Turns the file's rows (one interleaved row at a time, already fixed up) into DIB rows.
+// Pixels of several samples that fit 8 bits (RGB of 1 or 2 bits, CMYK of 1 or 2 bits, grey
+// with alpha) keep the DIB depth of their bits per pixel: their bits index a colour table of
+// every combination of samples. Wider pixels of samples below 8 bits are widened to 8 bits.
 class RowUnpacker {
 public:
-    RowUnpacker(const TiffHead& h, bool bigEndian) : h_(h), big_(bigEndian) {}
+    RowUnpacker(const TiffHead& h, bool bigEndian)
+        : h_(h), big_(bigEndian), wide_(h.bitsPerSample < 8 ? std::size_t(h.width) * h.samples : 0) {}
 
     void writeTable(std::uint8_t* table, int dibBits) const {
         auto put = [&](std::uint32_t i, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -58,8 +62,12 @@ public:
         if (dibBits > 8 || dibBits == 1) return;
         const std::uint32_t entries = 1u << dibBits;
         const bool single = h_.samples == 1;
-        const std::uint32_t levels = single ? 1u << h_.bitsPerSample : entries;
-        const bool useMap = !h_.colorMap.empty() && single && (dibBits == 8 || h_.photometric == 3);
+        if (!single) {
+            writeCombinations(table, std::min(entries, 1u << h_.bitsPerPixel()));
+            return;
+        }
+        const std::uint32_t levels = 1u << h_.bitsPerSample;
+        const bool useMap = !h_.colorMap.empty() && (dibBits == 8 || h_.photometric == 3);
         for (std::uint32_t i = 0; i < std::min(entries, levels); ++i) {
             if (useMap) {
                 put(i, std::uint8_t(h_.colorMap[i] >> 8), std::uint8_t(h_.colorMap[levels + i] >> 8),
@@ -71,60 +79,84 @@ public:
         }
     }
 
-    void unpack(const std::uint8_t* src, std::uint8_t* dst, int dibBits) const {
-        const std::uint32_t bps = h_.bitsPerSample, spp = h_.samples;
-        if (dibBits == 1 || (dibBits == 4 && bps == 4 && spp == 1) || (dibBits == 8 && bps == 8 && spp == 1)) {
+    void unpack(const std::uint8_t* src, std::uint8_t* dst, int dibBits) {
+        const std::uint32_t bps = h_.bitsPerSample, p = h_.bitsPerPixel();
+        if (dibBits == 1 || (dibBits <= 8 && std::uint32_t(dibBits) == p)) {
             std::memcpy(dst, src, h_.bytesPerRow);
         } else if (dibBits <= 8) {
-            if (spp == 1) unpackIndices(src, dst, dibBits);
+            unpackIndices(src, dst, dibBits);
         } else if (bps == 8 || bps == 16) {
-            unpackColour(src, dst);
+            unpackColour(src, dst, bps / 8);
+        } else {
+            widen(src);
+            unpackColour(wide_.data(), dst, 1);
         }
     }
 
 private:
-    // Single samples of 2, 3, 5, 6 or 7 bits, widened into 4- or 8-bit indices.
+    // Pixels of 2, 3, 5, 6 or 7 bits, widened into 4- or 8-bit indices.
     void unpackIndices(const std::uint8_t* src, std::uint8_t* dst, int dibBits) const {
-        const std::uint32_t bps = h_.bitsPerSample;
+        const std::uint32_t bits = h_.bitsPerPixel();
         for (std::uint32_t x = 0; x < h_.width; ++x) {
-            std::uint32_t v = 0;
-            const std::uint64_t bit = std::uint64_t(x) * bps;
-            for (std::uint32_t k = 0; k < bps; ++k) v = (v << 1) | ((src[(bit + k) >> 3] >> (7 - ((bit + k) & 7))) & 1);
+            const std::uint32_t v = bitsAt(src, std::uint64_t(x) * bits, bits);
             if (dibBits == 8) dst[x] = std::uint8_t(v);
             else dst[x >> 1] |= std::uint8_t((x & 1) ? v : v << 4);
         }
     }
-    // 8- or 16-bit samples into blue, green, red: grey (with or without alpha), RGB (extra
-    // samples dropped) or CMYK (PhotometricInterpretation 5 only).
-    void unpackColour(const std::uint8_t* src, std::uint8_t* dst) const {
+    static std::uint32_t bitsAt(const std::uint8_t* src, std::uint64_t bit, std::uint32_t n) {
+        std::uint32_t v = 0;
+        for (std::uint32_t k = 0; k < n; ++k) v = (v << 1) | ((src[(bit + k) >> 3] >> (7 - ((bit + k) & 7))) & 1);
+        return v;
+    }
+    std::uint8_t scaled(std::uint32_t sample) const {
+        return std::uint8_t(sample * 255 / ((1u << h_.bitsPerSample) - 1));
+    }
+    // Samples of fewer than 8 bits, each scaled to 0-255, into wide_.
+    void widen(const std::uint8_t* src) {
+        const std::uint32_t bps = h_.bitsPerSample;
+        for (std::size_t i = 0; i < wide_.size(); ++i) wide_[i] = scaled(bitsAt(src, i * bps, bps));
+    }
+    // The colour table entry of each combination of samples (the first sample in the high bits).
+    void writeCombinations(std::uint8_t* table, std::uint32_t entries) const {
+        const std::uint32_t bps = h_.bitsPerSample, spp = h_.samples, mask = (1u << bps) - 1;
+        std::uint8_t samples[16];
+        for (std::uint32_t i = 0; i < entries; ++i) {
+            for (std::uint32_t s = 0; s < spp; ++s) samples[s] = scaled((i >> ((spp - 1 - s) * bps)) & mask);
+            toBgr(samples, 1, table + 4 * i);
+            table[4 * i + 3] = 0;
+        }
+    }
+    // One pixel of 8-bit samples (`step` bytes apart) into blue, green, red: grey (with or
+    // without alpha), RGB (extra samples dropped) or CMYK (PhotometricInterpretation 5 only).
+    void toBgr(const std::uint8_t* px, int step, std::uint8_t* dst) const {
+        auto sample = [&](int i) { return int(px[i * step]); };
+        if (h_.photometric == 5 && h_.samples >= 4) {
+            const int k = 255 - sample(3);
+            dst[2] = std::uint8_t(k * (255 - sample(0)) / 255);
+            dst[1] = std::uint8_t(k * (255 - sample(1)) / 255);
+            dst[0] = std::uint8_t(k * (255 - sample(2)) / 255);
+        } else if (h_.samples >= 3) {
+            dst[2] = std::uint8_t(sample(0));
+            dst[1] = std::uint8_t(sample(1));
+            dst[0] = std::uint8_t(sample(2));
+        } else {
+            dst[0] = dst[1] = dst[2] = std::uint8_t(sample(0));
+        }
+    }
+    // Samples of `size` bytes (1 or 2; of 2 the high byte counts) into blue, green, red.
+    void unpackColour(const std::uint8_t* src, std::uint8_t* dst, int size) const {
         const std::uint32_t spp = h_.samples;
-        const int step = h_.bitsPerSample == 16 ? 2 : 1;
-        const int high = (step == 2 && !big_) ? 1 : 0;
-        const bool cmyk = h_.photometric == 5 && spp >= 4;
-        if (step == 1 && spp == 3) {  // the common case
+        if (size == 1 && spp == 3) {  // the common case
             swapRedBlue(src, dst, h_.width);
             return;
         }
-        for (std::uint32_t x = 0; x < h_.width; ++x, dst += 3) {
-            const std::uint8_t* px = src + std::uint64_t(x) * spp * step + high;
-            auto sample = [&](int i) { return int(px[i * step]); };
-            if (cmyk) {
-                const int k = 255 - sample(3);
-                dst[2] = std::uint8_t(k * (255 - sample(0)) / 255);
-                dst[1] = std::uint8_t(k * (255 - sample(1)) / 255);
-                dst[0] = std::uint8_t(k * (255 - sample(2)) / 255);
-            } else if (spp >= 3) {
-                dst[2] = std::uint8_t(sample(0));
-                dst[1] = std::uint8_t(sample(1));
-                dst[0] = std::uint8_t(sample(2));
-            } else {
-                dst[0] = dst[1] = dst[2] = std::uint8_t(sample(0));
-            }
-        }
+        const int high = (size == 2 && !big_) ? 1 : 0;
+        for (std::uint32_t x = 0; x < h_.width; ++x, dst += 3) toBgr(src + std::uint64_t(x) * spp * size + high, size, dst);
     }
 
     const TiffHead& h_;
     bool big_;
+    std::vector<std::uint8_t> wide_;
 };
 
 // Undoes horizontal differencing on a whole interleaved row (8- or 16-bit samples).

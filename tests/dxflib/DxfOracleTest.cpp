@@ -44,6 +44,27 @@ double number(std::istream& ref) {
     return v;
 }
 
+// ezdxf measures arcs on their Bezier approximation, which runs a little outside the arc
+// (at most 2.7e-4 of the radius): the box read here lies within ezdxf's and close to it.
+void expectBoxWithin(std::istream& ref, const lqdxf::Box& box, const std::string& what) {
+    lqdxf::Box outside;
+    ref >> outside.x0 >> outside.y0 >> outside.x1 >> outside.y1;
+    const double slack = 3e-4 * std::max(outside.width(), outside.height());
+    EXPECT_GE(box.x0, outside.x0 - 1e-9) << what;
+    EXPECT_GE(box.y0, outside.y0 - 1e-9) << what;
+    EXPECT_LE(box.x1, outside.x1 + 1e-9) << what;
+    EXPECT_LE(box.y1, outside.y1 + 1e-9) << what;
+    EXPECT_LE(box.x0, outside.x0 + slack) << what;
+    EXPECT_LE(box.y0, outside.y0 + slack) << what;
+    EXPECT_GE(box.x1, outside.x1 - slack) << what;
+    EXPECT_GE(box.y1, outside.y1 - slack) << what;
+}
+
+bool measuredApart(const Entity& e) {
+    return e.kind == EntityKind::Text || e.kind == EntityKind::Hatch || e.bulges != lqdxf::kNoBulges ||
+           (e.kind == EntityKind::Insert && e.placement.b != 0);
+}
+
 void expectEntity(Drawing& d, const Entity& e, const std::string& line) {
     std::istringstream ref(line);
     std::string kind;
@@ -52,7 +73,8 @@ void expectEntity(Drawing& d, const Entity& e, const std::string& line) {
         {"LINE", EntityKind::Line},     {"POINT", EntityKind::Point}, {"CIRCLE", EntityKind::Circle},
         {"ARC", EntityKind::Arc},       {"SOLID", EntityKind::Solid}, {"TRACE", EntityKind::Trace},
         {"3DFACE", EntityKind::Face},   {"POLYLINE", EntityKind::Polyline}, {"INSERT", EntityKind::Insert},
-        {"TEXT", EntityKind::Text}};
+        {"TEXT", EntityKind::Text},     {"ELLIPSE", EntityKind::Ellipse}, {"SPLINE", EntityKind::Spline},
+        {"HATCH", EntityKind::Hatch}};
     ASSERT_EQ(e.kind, kinds.at(kind)) << line;
     switch (e.kind) {
     case EntityKind::Line:
@@ -74,12 +96,32 @@ void expectEntity(Drawing& d, const Entity& e, const std::string& line) {
     case EntityKind::Face:
         for (const Point& p : e.p) expectPoint(ref, p, line);
         break;
-    case EntityKind::Polyline: {
+    case EntityKind::Polyline: {  // POLYLINE and LWPOLYLINE, each vertex with its bulge
         EXPECT_EQ(e.closed, number(ref) != 0) << line;
+        ASSERT_EQ(e.count, std::uint32_t(number(ref))) << line;
+        for (std::uint32_t i = 0; i < e.count; ++i) {
+            expectPoint(ref, d.vertices[e.first + i], line);
+            EXPECT_EQ(e.bulges == lqdxf::kNoBulges ? 0.0 : d.bulges[e.bulges + i], number(ref)) << line;
+        }
+        expectBoxWithin(ref, lqdxf::boxesOf(e, d).inner, line);
+        break;
+    }
+    case EntityKind::Ellipse:
+        expectPoint(ref, e.p[0], line);
+        expectPoint(ref, e.p[1], line);
+        EXPECT_EQ(e.radius, number(ref)) << line;
+        EXPECT_EQ(e.startAngle, number(ref)) << line;
+        EXPECT_EQ(e.endAngle, number(ref)) << line;
+        break;
+    case EntityKind::Spline:  // the points of the curve as ezdxf evaluates it
         ASSERT_EQ(e.count, std::uint32_t(number(ref))) << line;
         for (std::uint32_t i = 0; i < e.count; ++i) expectPoint(ref, d.vertices[e.first + i], line);
         break;
-    }
+    case EntityKind::Hatch:
+        EXPECT_EQ(e.filled, number(ref) != 0) << line;
+        EXPECT_EQ(e.loopCount, std::uint32_t(number(ref))) << line;
+        expectBoxWithin(ref, lqdxf::boxesOf(e, d).inner, line);
+        break;
     case EntityKind::Insert: {
         std::string name;
         ref >> name;
@@ -124,8 +166,7 @@ TEST_P(DxfOracle, EntitiesAndExtentsAreThoseEzdxfReads) {
         ASSERT_LT(i, d.entities.size());
         const Entity& entity = d.entities[i++];
         expectEntity(d, entity, line);
-        const bool rotated = entity.kind == EntityKind::Insert && entity.placement.b != 0;
-        if (entity.kind != EntityKind::Text && !rotated) exact.add(lqdxf::boxesOf(entity, d).inner);
+        if (!measuredApart(entity)) exact.add(lqdxf::boxesOf(entity, d).inner);
     }
     EXPECT_EQ(i, d.entities.size());
     // ezdxf measures arcs on their Bezier approximation: a few thousandths off at these radii.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dxflib/DxfCurves.h"
 #include "dxflib/DxfGroups.h"
 #include "dxflib/DxfRender.h"
 #include "tests/dxflib/DxfTestSupport.h"
@@ -197,36 +198,42 @@ TEST(DxfGroups, TruncatedAndHostileBinaryIsRefused) {
     EXPECT_EQ(lqtest::readBytes(endless.bytes, d3).reason, Reason::LineTooLong);
 }
 
-TEST(DxfTables, LineTypesLayersAndTheAnnouncedCount) {
+TEST(DxfTables, LineTypesLayersAndEveryEntryWhateverTheCountAnnounces) {
     const Groups tables = {{0, "SECTION"}, {2, "TABLES"},
                            {0, "TABLE"},   {2, "LTYPE"},  {70, "2"},
                            {0, "LTYPE"},   {2, "CONTINUOUS"}, {73, "0"},
                            {0, "LTYPE"},   {2, "DASHED"}, {73, "2"}, {40, "0.75"}, {49, "0.5"}, {49, "-0.25"},
                            {0, "ENDTAB"},
-                           {0, "TABLE"},   {2, "LAYER"},  {70, "1"},
+                           {0, "TABLE"},   {2, "LAYER"},  {70, "2"},
                            {0, "LAYER"},   {2, "A layer name well past sixteen bytes"}, {62, "-5"}, {6, "DASHED"},
+                           {0, "LAYER"},   {2, "RED"}, {62, "1"},
                            {0, "ENDTAB"},
                            {0, "TABLE"},   {2, "STYLE"},  {70, "1"}, {0, "STYLE"}, {2, "X"}, {0, "ENDTAB"},
                            {0, "ENDSEC"}};
-    const Drawing d = read(ascii(tables + entities(line(0, 0, 1, 1, {{8, "A layer name well past sixteen bytes"}}) +
-                                                   line(0, 0, 1, 1, {{8, "A layer name well past sixteen bytes!"}}))));
+    const Groups lines = line(0, 0, 1, 1, {{8, "A layer name well past sixteen bytes"}}) +
+                         line(0, 0, 1, 1, {{8, "A layer name well past sixteen bytes!"}}) + line(0, 0, 1, 1, {{8, "RED"}});
+    const Drawing d = read(ascii(tables + entities(lines)));
     ASSERT_EQ(d.lineTypes.size(), 2u);
     EXPECT_EQ(d.lineTypes[1].dashCount, 2);
     EXPECT_DOUBLE_EQ(d.lineTypes[1].dashes[1], -0.25);
-    ASSERT_EQ(d.layers.size(), 1u);
+    ASSERT_EQ(d.layers.size(), 2u);
     EXPECT_EQ(d.layers[0].color, -5);
     EXPECT_EQ(d.layers[0].lineType, 1);
     EXPECT_EQ(d.entities[0].layer, 0);
     EXPECT_EQ(d.entities[1].layer, lqdxf::kNoLayer);  // differs past the sixteenth byte
+    EXPECT_EQ(d.entities[2].layer, 1);
 
-    Groups over = tables;
-    over[4].second = "1";  // LTYPE announces 1 entry and holds 2
-    const DxfError e = failure(ascii(over + entities(line(0, 0, 1, 1))));
-    EXPECT_EQ(e.reason, Reason::TableOverflow);
-    EXPECT_EQ(e.line, 17u);
-    Groups none = tables;
-    none[4].second = "0";  // a count of 0 skips the table
-    EXPECT_TRUE(read(ascii(none + entities(line(0, 0, 1, 1)))).lineTypes.empty());
+    // Drawing programs announce fewer entries than they write (or none): all are read.
+    for (const char* announced : {"1", "0", "-3"}) {
+        Groups fewer = tables;
+        fewer[4].second = fewer[17].second = announced;
+        const Drawing f = read(ascii(fewer + entities(lines)));
+        EXPECT_EQ(f.lineTypes.size(), 2u) << announced;
+        ASSERT_EQ(f.layers.size(), 2u) << announced;
+        EXPECT_EQ(f.layers[1].color, 1) << announced;
+        EXPECT_EQ(f.entities[2].layer, 1) << announced;
+        EXPECT_EQ(f.layers[0].lineType, 1) << announced;
+    }
 }
 
 TEST(DxfEntities, ArcsFollowAngDirAndTheirInnerBoxFollowsTheArc) {
@@ -256,6 +263,129 @@ TEST(DxfEntities, PolylinesKeepAllVerticesAndEmptyOnesAreSkipped) {
     EXPECT_TRUE(d.entities[0].closed);
     EXPECT_EQ(d.entities[0].color, 3);  // vertex groups do not count for the polyline
     EXPECT_EQ(d.vertices[d.entities[0].first + 1999], (lqdxf::Point{1999, 1}));
+}
+
+void expectBox(const lqdxf::Box& b, double x0, double y0, double x1, double y1, const std::string& what) {
+    EXPECT_NEAR(b.x0, x0, 1e-9) << what;
+    EXPECT_NEAR(b.y0, y0, 1e-9) << what;
+    EXPECT_NEAR(b.x1, x1, 1e-9) << what;
+    EXPECT_NEAR(b.y1, y1, 1e-9) << what;
+}
+
+TEST(DxfEntities, BulgesAreArcsAndTheClosingSegmentTakesTheLastBulge) {
+    // (10, 0) to (10, 10) with bulge 1: a half circle to the right of the way (x up to 15);
+    // (0, 10) back to (0, 0) with bulge 0.5: an arc 2.5 deep to the left (x down to -2.5).
+    const auto lw = [](const char* closed) {
+        return Groups{{0, "LWPOLYLINE"}, {90, "4"}, {70, closed}, {10, "0"}, {20, "0"}, {10, "10"}, {20, "0"}, {42, "1"},
+                      {10, "10"}, {20, "10"}, {10, "0"}, {20, "10"}, {42, "0.5"}};
+    };
+    Drawing d = read(ascii(entities(lw("1"))));
+    ASSERT_EQ(d.entities.size(), 1u);
+    const lqdxf::Entity& e = d.entities[0];
+    EXPECT_EQ(e.kind, EntityKind::Polyline);
+    EXPECT_TRUE(e.closed);
+    ASSERT_EQ(e.count, 4u);
+    ASSERT_NE(e.bulges, lqdxf::kNoBulges);
+    EXPECT_EQ(d.bulges[e.bulges + 1], 1);
+    expectBox(d.inner, -2.5, 0, 15, 10, "closed");
+    expectBox(read(ascii(entities(lw("0")))).inner, 0, 0, 15, 10, "open: the last bulge leads nowhere");
+
+    // POLYLINE: the bulge of each VERTEX.
+    Groups poly = {{0, "POLYLINE"}, {70, "0"}, {0, "VERTEX"}, {10, "0"}, {20, "0"}, {42, "-1"},
+                   {0, "VERTEX"}, {10, "10"}, {20, "0"}, {0, "SEQEND"}};
+    d = read(ascii(entities(poly)));
+    expectBox(d.inner, 0, 0, 10, 5, "clockwise half circle above the way");
+    // Without bulges none are kept.
+    EXPECT_EQ(read(ascii(entities({{0, "LWPOLYLINE"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "1"}}))).entities[0].bulges,
+              lqdxf::kNoBulges);
+}
+
+TEST(DxfEntities, EllipsesWholeAndPartialHaveTheirExactBox) {
+    struct Case {
+        const char* what;
+        Groups groups;
+        double x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        {"whole", {{11, "10"}, {21, "0"}, {40, "0.5"}}, -10, -5, 10, 5},
+        {"standing", {{11, "0"}, {21, "10"}, {40, "0.5"}}, -5, -10, 5, 10},
+        {"quarter", {{11, "10"}, {21, "0"}, {40, "0.5"}, {41, "0"}, {42, "1.5707963267948966"}}, 0, 0, 10, 5},
+        {"end before start: the lower half", {{11, "10"}, {21, "0"}, {40, "0.5"}, {41, "3.141592653589793"}, {42, "0"}},
+         -10, -5, 10, 0},
+        // Turned by 45 degrees: x reaches sqrt(a^2 cos^2 + b^2 sin^2) = sqrt(62.5).
+        {"turned", {{11, "7.0710678118654755"}, {21, "7.0710678118654755"}, {40, "0.5"}}, -std::sqrt(62.5),
+         -std::sqrt(62.5), std::sqrt(62.5), std::sqrt(62.5)},
+    };
+    for (const Case& c : cases) {
+        const Drawing d = read(ascii(entities(Groups{{0, "ELLIPSE"}, {10, "0"}, {20, "0"}} + c.groups)));
+        ASSERT_EQ(d.entities.size(), 1u) << c.what;
+        EXPECT_EQ(d.entities[0].kind, EntityKind::Ellipse);
+        expectBox(d.inner, c.x0, c.y0, c.x1, c.y1, c.what);
+    }
+}
+
+TEST(DxfEntities, SplinesFollowTheirCurveOrElseTheirPolygon) {
+    const Groups bezier = {{0, "SPLINE"}, {71, "2"}, {40, "0"}, {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"},
+                           {10, "0"}, {20, "0"}, {10, "5"}, {20, "10"}, {10, "10"}, {20, "0"}};
+    Drawing d = read(ascii(entities(bezier)));
+    ASSERT_EQ(d.entities.size(), 1u);
+    EXPECT_EQ(d.entities[0].kind, EntityKind::Spline);
+    EXPECT_EQ(d.entities[0].count, 17u);  // 16 points a knot span and the end
+    EXPECT_EQ(d.vertices[d.entities[0].first + 8], (lqdxf::Point{5, 5}));
+    expectBox(d.inner, 0, 0, 10, 5, "quadratic");
+    // Weights pull the curve: (1, 2, 1) gives 20/3 at the middle.
+    d = read(ascii(entities(bezier + Groups{{41, "1"}, {41, "2"}, {41, "1"}})));
+    EXPECT_NEAR(d.inner.y1, 20.0 / 3, 1e-12);
+    // Knots that do not fit the control points: the control polygon stands for the curve.
+    Groups bad = bezier;
+    bad.erase(bad.begin() + 2);
+    d = read(ascii(entities(bad)));
+    EXPECT_EQ(d.entities[0].count, 3u);
+    EXPECT_DOUBLE_EQ(d.inner.y1, 10);
+    // Fit points alone: the polygon through them, closed when the spline is.
+    d = read(ascii(entities({{0, "SPLINE"}, {70, "1"}, {71, "3"}, {11, "0"}, {21, "0"}, {11, "4"}, {21, "7"}, {11, "8"}, {21, "1"}})));
+    EXPECT_EQ(d.entities[0].count, 3u);
+    EXPECT_TRUE(d.entities[0].closed);
+    expectBox(d.inner, 0, 0, 8, 7, "fit points");
+    // A curve closes itself or not: no segment is added back to its start.
+    EXPECT_FALSE(read(ascii(entities(Groups{{0, "SPLINE"}, {70, "1"}} + Groups(bezier.begin() + 1, bezier.end())))).entities[0].closed);
+}
+
+TEST(DxfEntities, HatchLoopsOfPolylinesAndEdgesWithoutTheirSeedPoints) {
+    const Groups hatch = {
+        {0, "HATCH"}, {10, "0"}, {20, "0"}, {2, "SOLID"}, {70, "1"}, {71, "0"}, {91, "2"},
+        // A polyline loop: a square whose top edge bulges up by 5.
+        {92, "2"}, {72, "1"}, {73, "1"}, {93, "4"}, {10, "0"}, {20, "0"}, {10, "10"}, {20, "0"},
+        {10, "10"}, {20, "10"}, {42, "1"}, {10, "0"}, {20, "10"}, {97, "0"},
+        // An edge loop: a line, a clockwise arc (stored as 360 minus its angles, end first: the
+        // arc from 0 down to -90 degrees), an ellipse arc from 0 to 45 degrees (true angles).
+        {92, "1"}, {93, "3"},
+        {72, "1"}, {10, "100"}, {20, "0"}, {11, "110"}, {21, "0"},
+        {72, "2"}, {10, "100"}, {20, "0"}, {40, "10"}, {50, "0"}, {51, "90"}, {73, "0"},
+        {72, "3"}, {10, "200"}, {20, "0"}, {11, "20"}, {21, "0"}, {40, "0.5"}, {50, "0"}, {51, "45"}, {73, "1"},
+        {97, "1"}, {330, "1F"},
+        {75, "0"}, {76, "1"}, {98, "1"}, {10, "5000"}, {20, "5000"}};  // a seed point, far outside
+    const Drawing d = read(ascii(entities(hatch)));
+    ASSERT_EQ(d.entities.size(), 1u);
+    const lqdxf::Entity& e = d.entities[0];
+    EXPECT_EQ(e.kind, EntityKind::Hatch);
+    EXPECT_TRUE(e.filled);
+    ASSERT_EQ(e.loopCount, 2u);
+    EXPECT_EQ(d.loops[e.loops], 4u);
+    // The ellipse edge ends on the ray at 45 degrees: at parameter atan(2), (20 cos, 10 sin).
+    const double end = std::atan(2.0);
+    expectBox(d.inner, 0, -10, 200 + 20, 15, "both loops");
+    lqdxf::Box edges;
+    lqdxf::forEachLoop(d, e, [&](const lqdxf::PathView& loop) {
+        if (loop.first != e.first) edges = lqdxf::pathBox(loop);
+    });
+    expectBox(edges, 100, -10, 220, 10 * std::sin(end), "edge loop");
+    EXPECT_EQ(d.vertices[e.first + e.count - 1], (lqdxf::Point{200 + 20 * std::cos(end), 10 * std::sin(end)}));
+
+    Groups pattern = hatch;
+    pattern[3].second = "ANSI31";
+    pattern[4].second = "0";
+    EXPECT_FALSE(read(ascii(entities(pattern))).entities[0].filled);
 }
 
 TEST(DxfEntities, TracesFacesSolidsAndTexts) {
@@ -350,6 +480,7 @@ struct CountingBackend : lqdxf::Backend {
     void ellipse(lqdxf::IPoint, lqdxf::IPoint) override {}
     void arc(lqdxf::IPoint, lqdxf::IPoint, lqdxf::IPoint, lqdxf::IPoint) override {}
     void polygon(std::span<const lqdxf::IPoint>, bool) override {}
+    void fill(std::span<const lqdxf::IPoint>) override {}
     void text(lqdxf::IPoint, const lqdxf::TextStyle&, std::string_view) override {}
 };
 

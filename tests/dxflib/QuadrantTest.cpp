@@ -214,6 +214,62 @@ TEST(Quadrant, SolidsAreFilledAroundTheirOutlineAndLineChainsDoNotMoveTwice) {
     EXPECT_EQ(d.color(10, 300), rgb(255, 255, 255));
 }
 
+// A square loop of a hatch, starting at its top right corner.
+Groups squareLoop(int x0, int y0, int x1, int y1) {
+    const auto n = [](int v) { return std::to_string(v); };
+    return {{92, "2"}, {72, "0"}, {73, "1"}, {93, "4"}, {10, n(x1)}, {20, n(y1)}, {10, n(x0)}, {20, n(y1)},
+            {10, n(x0)}, {20, n(y0)}, {10, n(x1)}, {20, n(y0)}};
+}
+
+TEST(Quadrant, HatchesFillAroundTheirHolesAndBulgesAndEllipsesDrawAsCurves) {
+    // A solid hatch: the square 0..100 with the holes 20..40 and 60..80. Its loops are filled as
+    // one outline joined at the outer loop's start (100, 100): the join to (40, 40) crosses the
+    // far hole, which must stay empty all the same.
+    const Groups hatch = Groups{{0, "HATCH"}, {2, "SOLID"}, {70, "1"}, {91, "3"}} + squareLoop(0, 0, 100, 100) +
+                         squareLoop(20, 20, 40, 40) + squareLoop(60, 60, 80, 80) + Groups{{75, "0"}, {76, "1"}};
+    // Over it a half circle from (0, 100) to (100, 100), clockwise (bulge -1): up to y = 150.
+    const Groups arc = {{0, "LWPOLYLINE"}, {10, "0"}, {20, "100"}, {42, "-1"}, {10, "100"}, {20, "100"}};
+    // Beside it an ellipse round (150, 50), 40 wide and 20 high each way.
+    const Groups ellipse = {{0, "ELLIPSE"}, {10, "150"}, {20, "50"}, {11, "40"}, {21, "0"}, {40, "0.5"}};
+    const lqtest::PackedDib d = bitmapOf(ascii(entities(hatch + arc + ellipse)));
+    // The drawing is 190 x 150: s = 32000 / 191 -> 167, margin 11, stretched over 800 x 600.
+    const auto lit = [&](double x, double y) {
+        const int px = int(x * 167 * 800 / (190 * 167 + 11)), py = int((150 - y) * 167 * 600 / (150 * 167 + 11));
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (d.color(std::clamp(px + dx, 0, 799), std::clamp(py + dy, 0, 599)) != rgb(0, 0, 0)) return true;
+        return false;
+    };
+    EXPECT_TRUE(lit(10, 50));    // the ring
+    EXPECT_TRUE(lit(50, 50));    // between the holes
+    EXPECT_FALSE(lit(30, 30));   // the near hole
+    EXPECT_FALSE(lit(70, 70));   // the far hole, where the join runs
+    EXPECT_TRUE(lit(50, 150));   // the top of the half circle
+    EXPECT_FALSE(lit(50, 125));  // inside it
+    EXPECT_TRUE(lit(190, 50));   // the ellipse's ends and sides
+    EXPECT_TRUE(lit(110, 50));
+    EXPECT_TRUE(lit(150, 70));
+    EXPECT_FALSE(lit(150, 50));  // its centre
+    EXPECT_FALSE(lit(130, 80));  // and outside it, within its box
+
+    // The joins go out from the outer loop's start and back, adding no area: with the holes'
+    // starts off the diagonal, joins from hole to hole would make a triangle and cut it out.
+    const Groups apart = Groups{{0, "HATCH"}, {2, "SOLID"}, {70, "1"}, {91, "3"}} + squareLoop(0, 0, 100, 100) +
+                         squareLoop(10, 60, 30, 80) + squareLoop(60, 10, 80, 30);
+    const lqtest::PackedDib a = bitmapOf(ascii(entities(apart + arc + ellipse)));
+    for (const auto& [x, y] : {std::pair{70, 70}, std::pair{60, 60}, std::pair{80, 60}}) {
+        const int px = int(x * 167 * 800 / (190 * 167 + 11)), py = int((150 - y) * 167 * 600 / (150 * 167 + 11));
+        EXPECT_EQ(a.color(px, py), rgb(255, 255, 255)) << x << ", " << y;
+    }
+
+    // A pattern hatch draws its boundary only.
+    Groups pattern = hatch;
+    pattern[1].second = "ANSI31";
+    pattern[2].second = "0";
+    const lqtest::PackedDib p = bitmapOf(ascii(entities(pattern + arc + ellipse)));
+    EXPECT_EQ(p.color(int(10 * 167 * 800 / (190 * 167 + 11)), 400), rgb(0, 0, 0));
+}
+
 TEST(Quadrant, DrawingsLargerThan32000UnitsStillDraw) {
     const lqtest::PackedDib d = bitmapOf(ascii(entities(line(0, 0, 1e6, 1e6) + line(0, 1e6, 1e6, 0))));
     int lit = 0;  // rows where the diagonal from the top left corner shows

@@ -38,6 +38,37 @@ TEST(Lqimage, InfoAndConvert) {
     EXPECT_EQ(r.output, dir.file("c.tiff") + ".jpg\n");  // the name actually written
 }
 
+// Images of 2, 16 and 256 colours (palette PNGs, which the image object holds at 24 bits, and
+// a true-colour PNG of 16 colours) become GIF files of exactly their colours.
+TEST(Lqimage, ConvertToGifKeepsImagesOfAFewColoursExact) {
+    lqtest::TempDir dir;
+    rvtest::python("import random\n"
+                   "rng = random.Random(13)\n"
+                   "for n, mode in [(2, 'P'), (16, 'P'), (256, 'P'), (16, 'RGB')]:\n"
+                   "    colours = [(rng.randrange(256), rng.randrange(256), rng.randrange(256)) for _ in range(n)]\n"
+                   "    indices = [(x * 7 + y * 61) % n for y in range(37) for x in range(61)]\n"
+                   "    im = Image.new(mode, (61, 37))\n"
+                   "    if mode == 'P':\n"
+                   "        im.putpalette([c for rgb in colours for c in rgb])\n"
+                   "        im.putdata(indices)\n"
+                   "    else:\n"
+                   "        im.putdata([colours[i] for i in indices])\n"
+                   "    assert len(im.convert('RGB').getcolors(1 << 24)) == len(set(colours))\n"
+                   "    im.save('" + dir.file("") + "%s%d.png' % (mode, n))\n");
+    std::vector<std::string> sources, gifs;
+    for (const char* name : {"P2", "P16", "P256", "RGB16"}) {
+        sources.push_back(dir.file(std::string(name) + ".png"));
+        gifs.push_back(dir.file(std::string(name) + ".gif"));
+        const auto r = lqtest::run(lqimage() + " convert " + sources.back() + " " + gifs.back());
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+    }
+    const std::vector<rvtest::Rgb> png = rvtest::pillowDecodeAll(sources), gif = rvtest::pillowDecodeAll(gifs);
+    for (std::size_t i = 0; i < gifs.size(); ++i) {
+        ASSERT_GT(png[i].width, 0) << sources[i];
+        EXPECT_EQ(gif[i], png[i]) << gifs[i];
+    }
+}
+
 TEST(Lqimage, FailuresExitNonZeroWithOneLine) {
     lqtest::TempDir dir;
     lqtest::writeFile(dir.file("bad.bmp"), std::string("BM not really"));

@@ -273,6 +273,75 @@ TEST_F(TiffReadFiles, TruncatedFilesFailCleanly) {
     }
 }
 
+// Pages that ghostscript and GraphicsMagick write in layouts the common writers do not use,
+// made here from one PostScript page of coloured fields and a diagonal line. RGB of 1, 2 and 4
+// bits per sample and CMYK of 1 bit decode to the colours a peer decodes, in the DIB depth of
+// their bits per pixel; tiled pages are refused as unsupported; a CCITT Group 3 2-D strip
+// that the file cuts short fails as a read error, as libtiff reports it.
+TEST_F(TiffReadFiles, PagesOfOtherWritersDecodeRightOrAreRefused) {
+    lqtest::writeFile(dir_.file("page.ps"),
+                      "%!PS\n<< /PageSize [120 90] >> setpagedevice\n"
+                      "1 0 0 setrgbcolor 0 0 40 45 rectfill 0 1 0 setrgbcolor 40 0 40 45 rectfill\n"
+                      "0 0 1 setrgbcolor 80 0 40 45 rectfill 0.5 setgray 0 45 40 45 rectfill\n"
+                      "1 1 0 setrgbcolor 40 45 40 45 rectfill 0 1 1 setrgbcolor 80 45 40 45 rectfill\n"
+                      "0 setgray 3 setlinewidth 10 10 moveto 110 80 lineto stroke showpage\n");
+    const auto sh = [&](const std::string& command) {
+        const auto r = lqtest::run("cd " + lqtest::shellQuote(dir_.path().string()) + " && " + command);
+        EXPECT_EQ(r.exitCode, 0) << command << "\n" << r.output;
+        return r.exitCode == 0;
+    };
+    const std::string gs = "gs -q -dNOPAUSE -dBATCH -dSAFER -r72 ";
+    ASSERT_TRUE(sh(gs + "-sDEVICE=ppmraw -sOutputFile=page.ppm page.ps"));
+    // GraphicsMagick is the oracle for RGB; for 1-bit CMYK it inverts every sample (red comes
+    // out cyan), so ImageMagick, which agrees with the PostScript page, decodes that one.
+    struct Case {
+        const char* file;
+        std::string make;
+        const char* peer;
+        int dibBits;
+    };
+    const Case cases[] = {
+        {"rgb4-gs.tif", gs + "-sDEVICE=tiff12nc -sOutputFile=rgb4-gs.tif page.ps", "gm convert", 24},
+        {"rgb4-gm.tif", "gm convert page.ppm -define tiff:bits-per-sample=4 rgb4-gm.tif", "gm convert", 24},
+        {"rgb2-gm.tif", "gm convert page.ppm -define tiff:bits-per-sample=2 rgb2-gm.tif", "gm convert", 8},
+        {"rgb1-gm.tif", "gm convert page.ppm -define tiff:bits-per-sample=1 rgb1-gm.tif", "gm convert", 4},
+        {"cmyk1-gs.tif", gs + "-sDEVICE=tiffscaled4 -sOutputFile=cmyk1-gs.tif page.ps", "convert", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!sh(c.make) || !sh(std::string(c.peer) + " " + c.file + " -depth 8 rgb:" + c.file + ".rgb")) continue;
+        const Read r = readFile(dir_.file(c.file));
+        ASSERT_EQ(r.result, 1) << "reason " << r.reason;
+        const DibCopy dib(r.dib);
+        EXPECT_EQ(dib.bits(), c.dibBits);
+        ASSERT_EQ(dib.width(), 120);
+        ASSERT_EQ(dib.height(), 90);
+        EXPECT_EQ(lqtest::countDifferences(dib, lqtest::readFile(dir_.file(std::string(c.file) + ".rgb"))), 0);
+        EXPECT_EQ(dib.color(5, 80), (Rgb{255, 0, 0}));  // the red field, bottom left
+        EXPECT_EQ(dib.color(60, 20), (Rgb{255, 255, 0}));  // the yellow one, top middle
+    }
+
+    ASSERT_TRUE(sh("gm convert page.ppm -define tiff:tile-geometry=32x32 tiled.tif"));
+    const Read tiled = readFile(dir_.file("tiled.tif"));
+    EXPECT_EQ(tiled.result, -1);
+    EXPECT_EQ(tiled.reason, vellum::kErrTiles);
+
+    // Ghostscript writes the directory first and the strip after it: cutting the file cuts the strip.
+    ASSERT_TRUE(sh(gs + "-sDEVICE=tiffg32d -sOutputFile=g32d.tif page.ps"));
+    const auto whole = lqtest::readFile(dir_.file("g32d.tif"));
+    const Read full = readStream(whole);
+    ASSERT_EQ(full.result, 1) << "reason " << full.reason;
+    const auto pillow = lqtest::pillowPages(dir_.file("g32d.tif"));
+    ASSERT_EQ(pillow.size(), 1u);
+    EXPECT_EQ(lqtest::countDifferences(DibCopy(full.dib), pillow[0]), 0);
+    for (std::size_t cut : {whole.size() - 1, whole.size() * 3 / 4, whole.size() / 2}) {
+        const Read r = readStream({whole.begin(), whole.begin() + std::ptrdiff_t(cut)});
+        EXPECT_EQ(r.result, -1) << "cut at " << cut;
+        EXPECT_EQ(r.reason, vellum::kErrRead) << "cut at " << cut;
+        EXPECT_TRUE(r.dib.empty());
+    }
+}
+
 TEST_F(TiffReadFiles, StreamBounds) {
     TiffBuilder t;
     basicTags(t.page(), 8, 4, 8, 1, 1).strips({std::vector<std::uint8_t>(32, 9)});
