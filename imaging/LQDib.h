@@ -25,7 +25,20 @@
 // the image's own depth.
 enum TSaveResolution { sColorVga, sMonoChrome, sColor16, sColor256, sColorTrue, sJpegGray, sAutoMatic };
 
-class TLQProfile;
+// Colour corrections made on a scaled copy (a printer profile's entry chooses them): colour
+// factors 1..255 (neutral 10), brightness and contrast -255..255 (neutral 0), sharpness
+// -9..9 (neutral 0), gamma 10..50 (neutral 10).
+struct TLQCorrection {
+    int Red = 10;
+    int Green = 10;
+    int Blue = 10;
+    int Bright = 0;
+    int Contrast = 0;
+    int Sharpness = 0;
+    int Gamma = 10;
+
+    bool operator==(const TLQCorrection&) const = default;
+};
 
 class TLQDib : public rv::RVTDib {
 public:
@@ -150,20 +163,21 @@ public:
     // This image cut to the rectangle (nothing happens without pixels).
     bool CropTo(int left, int top, int width, int height);
 
-    // ---- resampled copies (imaging/LQDibScaled.cpp, target lqdibscaled) ----
-    // The whole image resampled to DestWidth × DestHeight with filter 1..7, corrected with the
-    // profile when one is given. A source size other than the image's (0: the image's) widens
+    // ---- resampled copies (imaging/LQDibScaled.cpp) ----
+    // The whole image resampled to DestWidth × DestHeight with filter 1..7, corrected when a
+    // correction is given (colours, brightness and contrast, then sharpness, then gamma, each
+    // only when not neutral). A source size other than the image's (0: the image's) widens
     // the destination size in proportion (a negative source extent, or a widened size beyond
     // the range of int, answers none). None without pixels (a dormant image is not woken),
     // for another filter index or another depth than 24 bits.
     std::unique_ptr<TLQDib> MakeScaledCopy(int DestWidth, int DestHeight, int SourceWidth, int SourceHeight,
-                                           TLQProfile* Profile, int FilterIndex);
+                                           const TLQCorrection* Correction, int FilterIndex);
     // The top-down source rectangle resampled to DestWidth × DestHeight (a printer tile); a
     // width or height of 0 or less means the rest of the image, and the rectangle is kept
     // inside the image as CopyRect keeps it. With filter index 0 (or outside 1..7) or another
     // depth than 24 bits, the rectangle unscaled. None without pixels.
-    std::unique_ptr<TLQDib> MakeScaledPart(int DestWidth, int DestHeight, const QRect& SourceRect, TLQProfile* Profile,
-                                           int FilterIndex);
+    std::unique_ptr<TLQDib> MakeScaledPart(int DestWidth, int DestHeight, const QRect& SourceRect,
+                                           const TLQCorrection* Correction, int FilterIndex);
 
     // ---- drawing ----
     // The whole image stretched into `dest`.

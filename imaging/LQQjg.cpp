@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "imaging/LQCrypt.h"
+#include "lang/LQLang.h"
 #include "model/LQFiles.h"
 #include "model/LQValues.h"
 #include "platform/Files.h"
 #include "platform/MessageSink.h"
 #include "rastervane/RVJpeg.h"
-#include "shell/LQLang.h"
 
 namespace {
 

@@ -11,11 +11,12 @@
 #include <mutex>
 
 #include "imaging/LQDib.h"
+#include "lang/LQLang.h"
+#include "model/LQFiles.h"
 #include "model/LQHelpers.h"
 #include "model/LQImage.h"
 #include "model/LQMeasures.h"
 #include "platform/MessageSink.h"
-#include "shell/LQLang.h"
 
 namespace {
 

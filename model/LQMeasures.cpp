@@ -4,7 +4,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "shell/LQLang.h"
+#include "lang/LQLang.h"
 
 namespace {
 

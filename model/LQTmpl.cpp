@@ -2,11 +2,11 @@
 
 #include <QFileInfo>
 
+#include "lang/LQLang.h"
 #include "model/LQFiles.h"
 #include "model/LQImage.h"
 #include "model/LQMeasures.h"
 #include "model/LQValues.h"
-#include "shell/LQLang.h"
 
 namespace {
 

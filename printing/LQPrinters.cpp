@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "lang/LQLang.h"
 #include "model/LQFiles.h"
 #include "model/LQValues.h"
-#include "shell/LQLang.h"
 
 namespace {
 
@@ -69,6 +69,11 @@ bool TLQProfileInfo::IsNeutral() const {
            FGamma == 10;
 }
 
+TLQCorrection TLQProfileInfo::Correction() const {
+    return {.Red = FRed, .Green = FGreen, .Blue = FBlue, .Bright = FBright, .Contrast = FContrast,
+            .Sharpness = FSharpness, .Gamma = FGamma};
+}
+
 // ---- TLQProfile ------------------------------------------------------------------------------
 
 void TLQProfile::SetProfileName(const QString& name) {
@@ -82,12 +87,26 @@ TLQProfileInfo& TLQProfile::AddProfile() {
     return *FProfiles.back();
 }
 
+int TLQProfile::CurrentIndex() const {
+    const int entries = std::max(Count(), 1);  // an empty list counts with its default entry
+    return FCurrent < 0 || FCurrent > entries ? 0 : FCurrent;
+}
+
+const TLQProfileInfo& TLQProfile::Current() const {
+    static const TLQProfileInfo defaults(nullptr);
+    const int index = CurrentIndex();
+    return index < Count() ? Profile(index) : defaults;
+}
+
 TLQProfileInfo& TLQProfile::Current() {
-    if (FCurrent < 0) FCurrent = 0;
-    if (FProfiles.empty()) AddProfile();
-    if (FCurrent == Count()) AddProfile();
-    if (FCurrent > Count()) FCurrent = 0;
+    FCurrent = CurrentIndex();
+    while (Count() <= FCurrent) AddProfile();
     return Profile(FCurrent);
+}
+
+TLQCorrection TLQProfile::CorrectionFor(bool grayImage) const {
+    if (FProfiles.empty()) return {};
+    return Profile(grayImage && Count() > 1 ? 1 : 0).Correction();
 }
 
 bool TLQProfile::LoadFromFile(const QString& fileName) {

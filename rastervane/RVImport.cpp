@@ -9,7 +9,7 @@
 #include "platform/Files.h"
 #include "platform/LastError.h"
 #include "rastervane/RVDib.h"
-#include "tifflib/TifErrors.h"
+#include "tifflib/Vellum32.h"
 
 namespace rv {
 

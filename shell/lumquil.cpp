@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "lang/LQLang.h"
 #include "platform/qt/QtMessageSink.h"
-#include "shell/LQLang.h"
 #include "shell/LQLangForm.h"
 #include "shell/Main.h"
 

@@ -8,8 +8,8 @@
 #include "platform/Dib.h"
 #include "tifflib/TifDirectory.h"
 #include "tifflib/TifEncode.h"
-#include "tifflib/TifErrors.h"
 #include "tifflib/TifRows.h"
+#include "tifflib/Vellum32.h"
 
 namespace vellum {
 

@@ -10,11 +10,11 @@
 
 #include "imaging/LQCrypt.h"
 #include "imaging/LQQjg.h"
+#include "lang/LQLang.h"
 #include "platform/Dib.h"
 #include "platform/MessageSink.h"
 #include "rastervane/RVError.h"
 #include "rastervane/RVJpeg.h"
-#include "shell/LQLang.h"
 #include "tests/model/ModelFixtures.h"
 #include "tests/rastervane/RVTestUtil.h"
 #include "tests/support/TestSupport.h"

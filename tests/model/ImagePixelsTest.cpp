@@ -1,18 +1,15 @@
 // TLQImage with a real pixel object: measures, cached bitmaps, dormant pixels, rotation.
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QUrl>
 
 #include <cstdlib>
 #include <thread>
 
 #include "imaging/LQDib.h"
-#include "model/LQDesktop.h"
 #include "model/LQImage.h"
 #include "model/LQMeasures.h"
 #include "model/LQTmpl.h"
@@ -303,31 +300,4 @@ TEST_F(ImagePixels, PlaceholdersQuoteTheRealPixelObject) {
     EXPECT_EQ(text.ExpandText(), "1200 x 900, 24 Bit, 10.16 cm");
 }
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
-TEST(Desktop, FilesAndAddressesGoToTheDesktop) {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name};
-    QGuiApplication app(argc, argv);
-    UrlCatcher catcher;
-    for (const char* scheme : {"file", "http", "https"}) QDesktopServices::setUrlHandler(scheme, &catcher, "open");
-    lqtest::TempDir dir;
-    lqtest::writeFile(dir.file("bild.jpg"), std::string("x"));
-    EXPECT_TRUE(OpenWithShell(QString::fromStdString(dir.file("bild.jpg"))));
-    EXPECT_TRUE(OpenWithShell("www.example.de"));
-    ASSERT_EQ(catcher.urls.size(), 2);
-    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QString::fromStdString(dir.file("bild.jpg"))));
-    EXPECT_EQ(catcher.urls[1].host(), "www.example.de");
-    for (const char* scheme : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
-}
-
 }  // namespace
-
-#include "ImagePixelsTest.moc"

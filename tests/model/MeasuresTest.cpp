@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "model/LQFiles.h"
 #include "model/LQHelpers.h"
 #include "model/LQMeasures.h"
 #include "tests/support/TestSupport.h"
