@@ -50,6 +50,7 @@ std::optional<int> widened(int dest, int whole, int part) {
 
 std::unique_ptr<TLQDib> TLQDib::MakeScaledCopy(int DestWidth, int DestHeight, int SourceWidth, int SourceHeight,
                                                const TLQCorrection* Correction, int FilterIndex) {
+    const TLQDibLock locked(*this);
     const TLQResampleFilter* filter = ResampleFilter(FilterIndex);
     if (!HasPixels() || !filter || Bits() != 24) return nullptr;
     try {
@@ -76,6 +77,7 @@ std::unique_ptr<TLQDib> TLQDib::MakeScaledCopy(int DestWidth, int DestHeight, in
 
 std::unique_ptr<TLQDib> TLQDib::MakeScaledPart(int DestWidth, int DestHeight, const QRect& SourceRect,
                                                const TLQCorrection* Correction, int FilterIndex) {
+    const TLQDibLock locked(*this);
     if (!HasPixels()) return nullptr;
     try {
         // A width or height of 0 or less means the rest of the image; the rectangle is then

@@ -47,13 +47,6 @@ QString resolveImagePath(const QString& stored, const QString& path) {
 
 // ---- Areas ----------------------------------------------------------------------------------
 
-TLQTemplateArea::~TLQTemplateArea() { ReleaseImage(FImage); }
-
-void TLQTemplateArea::SetImage(TLQImage* image) {
-    ReleaseImage(FImage);
-    FImage = image;
-}
-
 void TLQTemplateArea::Assign(const TLQTemplateArea& s) {
     Kind = s.Kind;
     Name = s.Name;
@@ -71,7 +64,7 @@ void TLQTemplateArea::Assign(const TLQTemplateArea& s) {
     LineColor = s.LineColor;
     FillColor = s.FillColor;
     FillStyle = s.FillStyle;
-    SetImage(s.FImage ? new TLQImage(s.FImage->FileName) : nullptr);
+    SetImage(s.FImage ? MakeImage(s.FImage->FileName) : TLQImageRef());
 }
 
 void TLQTemplateArea::AdjustCounts() {
@@ -93,7 +86,7 @@ bool TLQTemplateArea::Read(TLQValueReader& r, const QString& path, int version) 
     QString stored;
     if (r.ReadString(stored)) {
         const QString resolved = version >= 3 ? resolveImagePath(stored, path) : stored;
-        SetImage(storedFileName(resolved).isEmpty() ? nullptr : new TLQImage(resolved));
+        SetImage(storedFileName(resolved).isEmpty() ? TLQImageRef() : MakeImage(resolved));
     }
     if (version > 5)
         for (std::int32_t* c : {&Crop.Left, &Crop.Top, &Crop.Width, &Crop.Height}) r.ReadInteger(*c);
