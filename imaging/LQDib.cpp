@@ -217,11 +217,7 @@ void TLQDib::SetPixelColor(int x, int y, lqp::ColorRef color) {
         const int d = dr * dr + dg * dg + db * db;
         if (d < bestDistance) bestDistance = d, best = i;
     }
-    const int perByte = 8 / Bits();
-    const int shift = 8 - Bits() * (x % perByte + 1);
-    const int mask = ((1 << Bits()) - 1) << shift;
-    std::uint8_t& byte = row[x / perByte];
-    byte = std::uint8_t((byte & ~mask) | (best << shift));
+    lqp::dibSetIndex(row, Bits(), x, std::uint32_t(best));
 }
 
 // ---- locking ----

@@ -71,7 +71,7 @@ bool wrgiffiledib(const std::string& fileName, HLQMEM dib, const RVProgress& pro
     RowProgress report(progress, in.height());
     bool cancelled = false;
     for (int y = 0; ok && y < in.height(); ++y) {
-        UnpackIndices(in.row(y), in.bits(), in.width(), line.data());
+        lqp::dibUnpackIndices(in.row(y), in.bits(), in.width(), line.data());
         ok = EGifPutLine(gif, line.data(), in.width()) == GIF_OK;
         if (ok && !report.row(y + 1)) cancelled = true, ok = false;
     }

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <QGuiApplication>
+#include <QThread>
 #include <QWindow>
 
 #include "platform/Dib.h"
@@ -33,7 +34,10 @@ bool RVLibrary::load() {
     }
     using InitFn = short (*)(void*, const char*);
     if (auto init = reinterpret_cast<InitFn>(::dlsym(handle_, "InitDLL"))) {
-        void* window = qGuiApp ? static_cast<void*>(QGuiApplication::focusWindow()) : nullptr;
+        // Windows belong to the user-interface thread; a library first used by a job gets none.
+        void* window = qGuiApp && QThread::currentThread() == qGuiApp->thread()
+                           ? static_cast<void*>(QGuiApplication::focusWindow())
+                           : nullptr;
         init(window, nullptr);
     }
     return true;
