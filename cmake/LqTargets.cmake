@@ -1,6 +1,6 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# lq_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS fast|slow] [ENV VAR=VALUE...])
+# lq_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS fast|slow [threads]] [ENV VAR=VALUE...])
 # One GoogleTest binary, registered as one CTest test. Every test binary links lqtest_main,
 # which fails any test that leaves global memory blocks behind.
 function(lq_add_test)
@@ -17,6 +17,13 @@ function(lq_add_test)
     set(T_TIMEOUT 600)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+  # Tests labelled "threads" are what the ThreadSanitizer build runs (target threaded-tests).
+  if("threads" IN_LIST T_LABELS)
+    if(NOT TARGET threaded-tests)
+      add_custom_target(threaded-tests)
+    endif()
+    add_dependencies(threaded-tests ${T_NAME})
+  endif()
 endfunction()
 
 # lq_add_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...> [CORPUS <dir>])

@@ -47,16 +47,51 @@ bool ReportProgress(TLQDib* sender, int percent, const QString& text) {
     return !cancel;
 }
 
-TLQJobProgress::TLQJobProgress(QObject* context, Receiver receiver) : FContext(context), FReceiver(std::move(receiver)) {}
+// The job's end of the queued call: a QObject on the receiver's thread with one slot. The call
+// is made by name and carries nothing; the reports travel through the job's own mutex, so every
+// hand-over between the threads is one that the sanitizers see.
+class TLQJobRelay : public QObject {
+    Q_OBJECT
+public:
+    explicit TLQJobRelay(TLQJobProgress& job) : FJob(job) {}
+public slots:
+    void deliver() { FJob.Deliver(); }
+
+private:
+    TLQJobProgress& FJob;
+};
+
+TLQJobProgress::TLQJobProgress(QObject* context, Receiver receiver)
+    : FReceiver(std::move(receiver)), FRelay(std::make_unique<TLQJobRelay>(*this)) {
+    if (context) FRelay->moveToThread(context->thread());
+}
+
+TLQJobProgress::~TLQJobProgress() = default;
 
 bool TLQJobProgress::Report(int percent, const QString& text) {
-    if (FContext && FReceiver) {
-        QMetaObject::invokeMethod(
-            FContext, [receiver = FReceiver, percent, text] { receiver(percent, text); }, Qt::QueuedConnection);
+    bool first = false;
+    {
+        std::lock_guard lock(FMutex);
+        first = FPending.empty();
+        FPending.emplace_back(percent, text);
     }
+    // One queued call serves every report that arrives before it runs.
+    if (first) QMetaObject::invokeMethod(FRelay.get(), "deliver", Qt::QueuedConnection);
     return !Cancelled();
+}
+
+void TLQJobProgress::Deliver() {
+    std::vector<std::pair<int, QString>> reports;
+    {
+        std::lock_guard lock(FMutex);
+        reports.swap(FPending);
+    }
+    if (FReceiver)
+        for (const auto& [percent, text] : reports) FReceiver(percent, text);
 }
 
 TLQJobScope::TLQJobScope(TLQJobProgress& job) : FPrevious(std::exchange(tJob, &job)) {}
 
 TLQJobScope::~TLQJobScope() { tJob = FPrevious; }
+
+#include "LQProgress.moc"

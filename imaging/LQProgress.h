@@ -14,6 +14,10 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 class QObject;
 class TLQDib;
@@ -35,10 +39,11 @@ class TLQJobProgress {
 public:
     using Receiver = std::function<void(int percent, const QString& text)>;
 
-    // `context` lives on the user-interface thread and outlives the job's thread (its owner
-    // waits for the thread before it goes); `receiver` runs there, queued, once for every
-    // report. A report still queued when the context goes is dropped with it.
+    // `receiver` runs on the thread of `context` (the user-interface thread), queued, for
+    // every report, in order. Make the job progress on that thread and destroy it there, after
+    // the job's thread has ended; reports still queued then are dropped.
     TLQJobProgress(QObject* context, Receiver receiver);
+    ~TLQJobProgress();
     TLQJobProgress(const TLQJobProgress&) = delete;
     TLQJobProgress& operator=(const TLQJobProgress&) = delete;
 
@@ -48,9 +53,14 @@ public:
     void Cancel() { FCancelled.store(true); }
     bool Cancelled() const { return FCancelled.load(); }
 
+    // Runs the receiver for the reports that arrived (the queued call does this).
+    void Deliver();
+
 private:
-    QObject* FContext;
     Receiver FReceiver;
+    std::unique_ptr<QObject> FRelay;  // receives the queued calls, which carry no data
+    std::mutex FMutex;                // guards FPending: the hand-over between the threads
+    std::vector<std::pair<int, QString>> FPending;
     std::atomic<bool> FCancelled{false};
 };
 

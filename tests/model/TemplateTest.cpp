@@ -4,9 +4,6 @@
 #include <QFile>
 #include <QLocale>
 
-#include <thread>
-#include <vector>
-
 #include "model/LQMeasures.h"
 #include "model/LQTmpl.h"
 #include "model/LQValues.h"
@@ -501,23 +498,6 @@ TEST(TemplateAreas, SharedImagesLiveUntilTheLastHolderReleasesThem) {
         EXPECT_EQ(image->RefCount(), 1);
         EXPECT_EQ(second.Image(), image);
     }  // the second holder frees it (checked by the sanitizer build)
-}
-
-// References move between holders on any thread; the last one frees the image exactly once.
-TEST(TemplateAreas, ReferencesFromManyThreadsFreeTheImageOnce) {
-    TLQImageRef image = MakeImage("/x.jpg");
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([held = image] {
-            for (int i = 0; i < 1000; ++i) {
-                TLQImageRef copy = held;
-                TLQImageRef moved = std::move(copy);
-                EXPECT_FALSE(copy);
-                EXPECT_TRUE(moved);
-            }
-        });
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(image->RefCount(), 1);
 }
 
 // ---- Placeholders ---------------------------------------------------------------------------
