@@ -13,10 +13,11 @@
 
 namespace {
 
-// A copy gets no progress handler.
+// A copy reports no progress: its corrections are steps of its maker's work (a printer tile
+// of a job), not operations of their own.
 std::unique_ptr<TLQDib> newCopy() {
     auto copy = std::make_unique<TLQDib>();
-    copy->OnProgress = {};
+    copy->OnProgress = [](TLQDib*, short, const QString&, bool&) {};
     return copy;
 }
 

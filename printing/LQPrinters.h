@@ -18,13 +18,13 @@ class TLQProfileInfo {
 public:
     explicit TLQProfileInfo(TLQProfile* owner) : FOwner(owner) {}
 
-    int Red() const { return FRed; }              // 1..255, neutral 10
-    int Green() const { return FGreen; }          // 1..255, neutral 10
-    int Blue() const { return FBlue; }            // 1..255, neutral 10
-    int Bright() const { return FBright; }        // -255..255, neutral 0
-    int Contrast() const { return FContrast; }    // -255..255, neutral 0
-    int Sharpness() const { return FSharpness; }  // -9..9, neutral 0
-    int Gamma() const { return FGamma; }          // 10..50, neutral 10
+    int Red() const { return FValues.Red; }              // 1..255, neutral 10
+    int Green() const { return FValues.Green; }          // 1..255, neutral 10
+    int Blue() const { return FValues.Blue; }            // 1..255, neutral 10
+    int Bright() const { return FValues.Bright; }        // -255..255, neutral 0
+    int Contrast() const { return FValues.Contrast; }    // -255..255, neutral 0
+    int Sharpness() const { return FValues.Sharpness; }  // -9..9, neutral 0
+    int Gamma() const { return FValues.Gamma; }          // 10..50, neutral 10
     const QString& Name() const { return FName; }
     int Kind() const { return FKind; }
 
@@ -40,22 +40,16 @@ public:
 
     TLQProfile* Owner() const { return FOwner; }
     // True when every correction is neutral.
-    bool IsNeutral() const;
+    bool IsNeutral() const { return FValues == TLQCorrection{}; }
     // The seven corrections as the image object applies them to a scaled copy.
-    TLQCorrection Correction() const;
+    const TLQCorrection& Correction() const { return FValues; }
 
 private:
     friend class TLQProfile;
     void Change(int& field, int value);
 
     TLQProfile* FOwner;   // null while an entry is being read
-    int FRed = 10;
-    int FGreen = 10;
-    int FBlue = 10;
-    int FBright = 0;
-    int FContrast = 0;
-    int FSharpness = 0;
-    int FGamma = 10;
+    TLQCorrection FValues;
     QString FName = QStringLiteral("Standard");
     int FKind = 0;
 };

@@ -45,7 +45,6 @@ TEST_F(ScaledCopy, MakeScaledCopyResamplesTheWholeImage) {
         const std::unique_ptr<TLQDib> copy = dib->MakeScaledCopy(131, 47, 0, 0, nullptr, filter);
         ASSERT_TRUE(copy) << filter;
         EXPECT_EQ(resampled(picture, 131, 47, filter), pixelsOf(*copy)) << filter;
-        EXPECT_FALSE(copy->OnProgress);
     }
     EXPECT_EQ(picture, pixelsOf(*dib));
     // A destination size meant for a part of the image grows with the image.
@@ -193,7 +192,11 @@ Image corrected(TLQDib& plain, const TLQCorrection& c) {
     return pixelsOf(plain);
 }
 
+// The corrections are made on the copy only, and the copy reports no progress of its own
+// (in a print job they are steps of a tile, not operations the user sees).
 TEST_F(ScaledCopy, CorrectionIsMadeOnTheCopyOnly) {
+    int reports = 0;
+    SetProgressHook([&](TLQDib*, short, const QString&, bool&) { ++reports; });
     const TLQCorrection cases[] = {
         {.Red = 14, .Green = 9, .Blue = 8, .Bright = 30, .Contrast = -20, .Sharpness = 2, .Gamma = 18},
         {.Bright = -15, .Sharpness = -1, .Gamma = 25},
@@ -211,6 +214,8 @@ TEST_F(ScaledCopy, CorrectionIsMadeOnTheCopyOnly) {
         }
     }
     EXPECT_EQ(picture, pixelsOf(*dib));
+    EXPECT_EQ(reports, 0);
+    SetProgressHook({});
     const TLQCorrection gamma{.Gamma = 30};
     EXPECT_NE(pixelsOf(*dib->MakeScaledCopy(50, 40, 0, 0, &gamma, 7)), pixelsOf(*dib->MakeScaledCopy(50, 40, 0, 0, nullptr, 7)));
 }

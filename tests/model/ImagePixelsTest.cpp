@@ -15,44 +15,13 @@
 #include "model/LQTmpl.h"
 #include "platform/MemBlock.h"
 #include "tests/model/ModelFixtures.h"
+#include "tests/model/PixelFixtures.h"
 
 namespace {
 
-// A pool image of w × h pixels, every pixel the given colour.
-TLQImageRef solidImage(const QString& name, int w, int h, QRgb colour) {
-    TLQImageRef image = MakeImage(name);
-    image->Dib()->AttachHandle(rv::RVTDib::CreateDib(w, h, 24));
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = image->Dib()->Row(y);
-        for (int x = 0; x < w; ++x, row += 3) {
-            row[0] = std::uint8_t(qBlue(colour));
-            row[1] = std::uint8_t(qGreen(colour));
-            row[2] = std::uint8_t(qRed(colour));
-        }
-    }
-    return image;
-}
-
-QRgb pixelOf(TLQDib& dib, int x, int y) {
-    std::uint8_t b = 0, g = 0, r = 0;
-    dib.GetPixelRGB(x, y, b, g, r);
-    return qRgb(r, g, b);
-}
-
-class ImagePixels : public testing::Test {
-protected:
-    ImagePixels() {
-        setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
-        SetScreenSizeSource([] { return QSize(1000, 800); });
-    }
-    ~ImagePixels() override {
-        unsetenv("XDG_CACHE_HOME");
-        SetScreenSizeSource({});
-        SetPrinterMetricsSource(nullptr);
-        SetModelSettings(TLQModelSettings());
-    }
-    lqtest::TempDir cache;
-};
+using fixture::pixelOf;
+using fixture::solidImage;
+using ImagePixels = fixture::PixelTest;
 
 class Printer600x300 : public TLQPrinterMetricsSource {
 public:

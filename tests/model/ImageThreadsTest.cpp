@@ -25,6 +25,7 @@
 #include "model/LQImage.h"
 #include "model/LQMeasures.h"
 #include "model/LQTmpl.h"
+#include "tests/model/PixelFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -32,14 +33,7 @@ namespace {
 constexpr QRgb kRed = qRgb(200, 30, 10);
 constexpr QRgb kInverted = qRgb(55, 225, 245);
 
-TLQImageRef solidImage(int w, int h, QRgb colour) {
-    TLQImageRef image = MakeImage("/threads.jpg");
-    const std::shared_ptr<TLQDib> dib = image->Dib();
-    dib->AttachHandle(rv::RVTDib::CreateDib(w, h, 24));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) dib->SetPixelColor(x, y, lqp::rgb(qRed(colour), qGreen(colour), qBlue(colour)));
-    return image;
-}
+TLQImageRef solidImage(int w, int h, QRgb colour) { return fixture::solidImage("/threads.jpg", w, h, colour); }
 
 // The interface draws the image when it can take it, into a bitmap of its own; answers the
 // colours found, or nothing when a job held the image.
@@ -59,18 +53,7 @@ std::optional<std::vector<QRgb>> drawIfFree(TLQDib& dib) {
     return colours;
 }
 
-class ImageThreads : public testing::Test {
-protected:
-    ImageThreads() {
-        setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
-        SetScreenSizeSource([] { return QSize(1000, 800); });
-    }
-    ~ImageThreads() override {
-        unsetenv("XDG_CACHE_HOME");
-        SetScreenSizeSource({});
-    }
-    lqtest::TempDir cache;
-};
+using ImageThreads = fixture::PixelTest;
 
 // A job inverts the pixels again and again while the interface draws them: every drawing
 // shows the whole image in one state, never half inverted.
