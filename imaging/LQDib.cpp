@@ -29,10 +29,14 @@ bool onUiThread() {
     return !app || QThread::currentThread() == app->thread();
 }
 
+// The GUI application, when there is one (a QCoreApplication alone has no cursor and no
+// clipboard; qGuiApp would cast it all the same).
+QGuiApplication* guiApp() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
+
 // The hourglass while a long operation runs on the user-interface thread.
 class BusyCursor {
 public:
-    BusyCursor() : active_(qGuiApp && onUiThread()) {
+    BusyCursor() : active_(guiApp() && onUiThread()) {
         if (active_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     }
     ~BusyCursor() {
@@ -579,7 +583,7 @@ bool TLQDib::CopyToClipboard() {
     const TLQDibLock locked(*this);
     HLQMEM dib = GetDibHandle();
     std::vector<std::uint8_t> bmp;
-    if (!dib || !qGuiApp || !rv::wrbmpstreamdib(bmp, dib)) return false;
+    if (!dib || !guiApp() || !rv::wrbmpstreamdib(bmp, dib)) return false;
     auto* data = new QMimeData;
     data->setData(kBmpMime, QByteArray(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size())));
     data->setImageData(ToQImage(0, Height()));
@@ -596,7 +600,7 @@ bool TLQDib::CutToClipboard() {
 
 bool TLQDib::PasteFromClipboard() {
     const TLQDibLock locked(*this);
-    if (!qGuiApp) return false;
+    if (!guiApp()) return false;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data) return false;
     HLQMEM dib = nullptr;

@@ -35,7 +35,8 @@ bool RVLibrary::load() {
     using InitFn = short (*)(void*, const char*);
     if (auto init = reinterpret_cast<InitFn>(::dlsym(handle_, "InitDLL"))) {
         // Windows belong to the user-interface thread; a library first used by a job gets none.
-        void* window = qGuiApp && QThread::currentThread() == qGuiApp->thread()
+        const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        void* window = app && QThread::currentThread() == app->thread()
                            ? static_cast<void*>(QGuiApplication::focusWindow())
                            : nullptr;
         init(window, nullptr);
