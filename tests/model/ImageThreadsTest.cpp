@@ -165,6 +165,11 @@ TEST_F(ImageThreads, AJobReportsThroughQueuedCallsAndStopsWhenCancelled) {
         sharpenedAfterCancel = image->Dib()->Sharpen(3);
     });
     cancelled.join();
+    received.percents.clear();
+    QCoreApplication::processEvents();
+    // Stopped at its first report: nothing between the start and the end was reported.
+    EXPECT_FALSE(received.percents.empty());
+    EXPECT_TRUE(std::all_of(received.percents.begin(), received.percents.end(), [](int p) { return p == 0 || p == 100; }));
     EXPECT_FALSE(sharpenedAfterCancel);
     std::uint8_t b = 0, g = 0, r = 0;
     image->Dib()->GetPixelRGB(150, 100, b, g, r);
