@@ -108,6 +108,20 @@ TLQDibPart& dibPartOf(TLQImage& image) {
     return dynamic_cast<TLQDibPart&>(image.PixelPart([] { return std::make_unique<TLQDibPart>(); }));
 }
 
+// An image's pixel part and its pixel object, held under the object's lock while this lives.
+struct TLockedPixels {
+    TLQDibPart& Part;
+    std::shared_ptr<TLQDib> Dib;
+    TLQDibLock Locked;
+};
+
+TLockedPixels lockedPixels(TLQImage& image) {
+    TLQDibPart& part = dibPartOf(image);
+    std::shared_ptr<TLQDib> dib = part.Dib();
+    TLQDib& object = *dib;
+    return {part, std::move(dib), TLQDibLock(object)};
+}
+
 std::mutex gScreenMutex;
 std::function<QSize()> gScreenSize;
 QSize gLastScreen(1920, 1080);  // what the user-interface thread saw last
@@ -250,9 +264,9 @@ void TLQImage::SetCMHeight(float cm) {
 }
 
 QImage TLQImage::GetThumbnail() {
-    TLQDibPart& part = dibPartOf(*this);
-    const std::shared_ptr<TLQDib> dib = part.Dib();
-    const TLQDibLock locked(*dib);
+    const TLockedPixels pixels = lockedPixels(*this);
+    TLQDibPart& part = pixels.Part;
+    const std::shared_ptr<TLQDib>& dib = pixels.Dib;
     const TLQModelSettings settings = ModelSettings();
     const int tw = settings.ThumbWidth, th = settings.ThumbHeight;
     const QImage have = part.Get(&TLQDibPart::Thumbnail);
@@ -267,9 +281,9 @@ QImage TLQImage::GetThumbnail() {
 }
 
 QImage TLQImage::GetPreview() {
-    TLQDibPart& part = dibPartOf(*this);
-    const std::shared_ptr<TLQDib> dib = part.Dib();
-    const TLQDibLock locked(*dib);
+    const TLockedPixels pixels = lockedPixels(*this);
+    TLQDibPart& part = pixels.Part;
+    const std::shared_ptr<TLQDib>& dib = pixels.Dib;
     const QImage have = part.Get(&TLQDibPart::Preview);
     if (!dib->HasPixels()) return have;
     QSize wanted = previewSize(dib->Width(), dib->Height(), dib->HasMask());
@@ -288,19 +302,18 @@ QImage TLQImage::GetPreview() {
 }
 
 QImage TLQImage::GetMaskPreview() {
-    TLQDibPart& part = dibPartOf(*this);
-    const std::shared_ptr<TLQDib> dib = part.Dib();
-    const TLQDibLock locked(*dib);
-    const QSize size(dib->Width(), dib->Height());
-    if (!dib->HasMask() || size.isEmpty()) {
-        part.Put(&TLQDibPart::MaskPreview, QImage(), dib.get());
+    const TLockedPixels pixels = lockedPixels(*this);
+    const TLQDib& dib = *pixels.Dib;
+    const QSize size(dib.Width(), dib.Height());
+    if (!dib.HasMask() || size.isEmpty()) {
+        pixels.Part.PutMaskPreview(QImage(), 0, &dib);
         return {};
     }
-    const int stamp = dib->MaskStamp();
-    if (QImage have = part.MaskPreviewFor(size, stamp); !have.isNull()) return have;
-    const QImage preview = maskedInto(*dib, size);
+    const int stamp = dib.MaskStamp();
+    if (QImage have = pixels.Part.MaskPreviewFor(size, stamp); !have.isNull()) return have;
+    const QImage preview = maskedInto(*pixels.Dib, size);
     if (preview.isNull()) showNoMemoryForBitmap();
-    part.PutMaskPreview(preview, stamp, dib.get());
+    pixels.Part.PutMaskPreview(preview, stamp, &dib);
     return preview;
 }
 
