@@ -83,7 +83,9 @@ public:
     // even when SetDib replaces it meanwhile; hold its lock (TLQDibLock) across calls that must
     // see the same pixels.
     std::shared_ptr<TLQDib> Dib();
-    // Takes `dib` as the pixel object and drops the cached bitmaps.
+    // Takes `dib` as the pixel object and drops the cached bitmaps. A holder of the old object
+    // keeps it; to delete the old object's dormant file this waits until no job holds it, so
+    // the interface calls it for images it has just loaded, not for ones a job may be using.
     void SetDib(std::unique_ptr<TLQDib> dib);
     // Pixel width (height) × 2.54 / output resolution (or the resolution given, as a job
     // passes its own) while the pixel object knows a size, else the stored CMWidth (CMHeight).
