@@ -24,23 +24,19 @@
 
 namespace {
 
-// Guards the lock count of every image.
-std::mutex gLockCountGuard;
-
-TLQDib::TRVMesProgress& defaultProgress() {
-    static TLQDib::TRVMesProgress handler;
-    return handler;
-}
-
 bool onUiThread() {
     const QCoreApplication* app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
 }
 
+// The GUI application, when there is one (a QCoreApplication alone has no cursor and no
+// clipboard; qGuiApp would cast it all the same).
+QGuiApplication* guiApp() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
+
 // The hourglass while a long operation runs on the user-interface thread.
 class BusyCursor {
 public:
-    BusyCursor() : active_(qGuiApp && onUiThread()) {
+    BusyCursor() : active_(guiApp() && onUiThread()) {
         if (active_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     }
     ~BusyCursor() {
@@ -57,18 +53,6 @@ std::int32_t roundHalfEven(double v) { return std::int32_t(std::nearbyint(v)); }
 
 std::string path(const QString& fileName) { return QFile::encodeName(fileName).toStdString(); }
 
-// Holds an image's lock for a scope (also when an exception leaves it).
-class ScopedLock {
-public:
-    explicit ScopedLock(TLQDib& dib) : dib_(dib) { dib_.Lock(); }
-    ~ScopedLock() { dib_.Unlock(); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    TLQDib& dib_;
-};
-
 constexpr std::size_t kCvpPlane = 512 * 512;
 
 // Reads the planes of a .CVP file and decodes them (see TLQDib::ReadCVP).
@@ -84,11 +68,9 @@ HLQMEM loadCvp(const QString& file, int gamma, const rv::RVProgress& progress) {
 
 }  // namespace
 
-TLQDib::TLQDib() : OnProgress(defaultProgress()), FDateTime(QDate::currentDate().startOfDay()) {}
+TLQDib::TLQDib() : FDateTime(QDate::currentDate().startOfDay()) {}
 
 TLQDib::~TLQDib() = default;
-
-void TLQDib::SetDefaultProgress(TRVMesProgress handler) { defaultProgress() = std::move(handler); }
 
 QString TLQDib::ExtensionType(const QString& fileName) {
     static const std::map<QString, QString> types = {
@@ -101,16 +83,38 @@ QString TLQDib::ExtensionType(const QString& fileName) {
 
 // ---- size ----
 
-int TLQDib::Width() const { return HasPixels() ? Info().width : FWidth; }
-int TLQDib::Height() const { return HasPixels() ? Info().height : FHeight; }
-int TLQDib::Bits() const { return HasPixels() ? Info().bitCount : FBits; }
+int TLQDib::Width() const {
+    const TLQDibLock locked(*this);
+    return HasPixels() ? Info().width : FWidth;
+}
+
+int TLQDib::Height() const {
+    const TLQDibLock locked(*this);
+    return HasPixels() ? Info().height : FHeight;
+}
+
+int TLQDib::Bits() const {
+    const TLQDibLock locked(*this);
+    return HasPixels() ? Info().bitCount : FBits;
+}
+
+QDateTime TLQDib::DateTime() const {
+    const TLQDibLock locked(*this);
+    return FDateTime;
+}
 
 void TLQDib::SetCMWidth(float cm) {
-    if (HasPixels() && cm != 0) SetResolution(roundHalfEven(Info().width / (double(cm) * 0.01)), Info().yPelsPerMeter);
+    const TLQDibLock locked(*this);
+    if (!HasPixels() || cm == 0) return;
+    SetResolution(roundHalfEven(Info().width / (double(cm) * 0.01)), Info().yPelsPerMeter);
+    Changed();
 }
 
 void TLQDib::SetCMHeight(float cm) {
-    if (HasPixels() && cm != 0) SetResolution(Info().xPelsPerMeter, roundHalfEven(Info().height / (double(cm) * 0.01)));
+    const TLQDibLock locked(*this);
+    if (!HasPixels() || cm == 0) return;
+    SetResolution(Info().xPelsPerMeter, roundHalfEven(Info().height / (double(cm) * 0.01)));
+    Changed();
 }
 
 void TLQDib::SetJPegSaveQuality(int quality) { FJPegSaveQuality = quality >= 1 && quality <= 100 ? quality : 25; }
@@ -125,13 +129,18 @@ void TLQDib::remember() {
 }
 
 bool TLQDib::AttachDib(std::uint8_t* dib) {
+    const TLQDibLock locked(*this);
     if (!RVTDib::AttachDib(dib)) return false;
-    if (dib) remember();
+    if (dib) {
+        remember();
+        Changed();
+    }
     return true;
 }
 
 bool TLQDib::AttachHandle(HLQMEM dib) {
     if (!dib) return true;
+    const TLQDibLock locked(*this);
     auto* p = static_cast<std::uint8_t*>(lqMemLock(dib));
     if (!p) {
         rv::RVSetLastError(rv::kRVErrBadDib, "Invalid DIB handle");
@@ -143,13 +152,14 @@ bool TLQDib::AttachHandle(HLQMEM dib) {
 bool TLQDib::attachResult(HLQMEM dib) { return dib && AttachHandle(dib); }
 
 HLQMEM TLQDib::GetDibHandle() {
-    if (HasPixels() || DormantFile.isEmpty()) return Handle();
     // Woken under the image's lock, so that a print or save thread never sees half an image.
-    const ScopedLock locked(*this);
-    if (!HasPixels() && QFileInfo::exists(DormantFile)) {
+    const TLQDibLock locked(*this);
+    if (!HasPixels() && !DormantFile.isEmpty() && QFileInfo::exists(DormantFile)) {
         const QDateTime date = FDateTime;  // the image's date, not the parking file's
         if (LoadFromFile(DormantFile)) {
             FDateTime = date;
+            FWoken = true;
+            FWokenAt = ChangeCount();
             // The turns asked for while dormant; they are forgotten only once done.
             if (FPendingAngle != 0 && Rotate(FPendingAngle)) FPendingAngle = 0;
         }
@@ -157,15 +167,29 @@ HLQMEM TLQDib::GetDibHandle() {
     return Handle();
 }
 
+bool TLQDib::DormantFileIsCurrent() const {
+    const TLQDibLock locked(*this);
+    return HasPixels() && FWoken && FWokenAt == ChangeCount() && !DormantFile.isEmpty() && QFileInfo::exists(DormantFile);
+}
+
 bool TLQDib::Assign(TLQDib& source) {
-    HLQMEM from = source.GetDibHandle();
-    HLQMEM copy = from ? DuplicateDib(from) : nullptr;
+    HLQMEM copy = nullptr;
+    bool gray = false;
+    {
+        // One image's lock at a time: two threads assigning crosswise cannot wait for each other.
+        const TLQDibLock locked(source);
+        HLQMEM from = source.GetDibHandle();
+        copy = from ? DuplicateDib(from) : nullptr;
+        gray = source.FIsGray;
+    }
+    const TLQDibLock locked(*this);
     if (!copy || !AttachHandle(copy)) return false;
-    FIsGray = source.FIsGray;
+    FIsGray = gray;
     return true;
 }
 
 int TLQDib::GetPixelRGB(int x, int y, std::uint8_t& Blue, std::uint8_t& Green, std::uint8_t& Red) {
+    const TLQDibLock locked(*this);
     std::uint8_t bgr[3];
     const int index = GetDibHandle() ? PixelAt(x, y, bgr) : -1;
     if (index >= 0) Blue = bgr[0], Green = bgr[1], Red = bgr[2];
@@ -173,7 +197,9 @@ int TLQDib::GetPixelRGB(int x, int y, std::uint8_t& Blue, std::uint8_t& Green, s
 }
 
 void TLQDib::SetPixelColor(int x, int y, lqp::ColorRef color) {
+    const TLQDibLock locked(*this);
     if (!GetDibHandle() || x < 0 || y < 0 || x >= Width() || y >= Height()) return;
+    Changed();
     std::uint8_t* row = Row(y);
     const int r = lqp::redOf(color), g = lqp::greenOf(color), b = lqp::blueOf(color);
     switch (Bits()) {
@@ -195,39 +221,34 @@ void TLQDib::SetPixelColor(int x, int y, lqp::ColorRef color) {
         const int d = dr * dr + dg * dg + db * db;
         if (d < bestDistance) bestDistance = d, best = i;
     }
-    const int perByte = 8 / Bits();
-    const int shift = 8 - Bits() * (x % perByte + 1);
-    const int mask = ((1 << Bits()) - 1) << shift;
-    std::uint8_t& byte = row[x / perByte];
-    byte = std::uint8_t((byte & ~mask) | (best << shift));
+    lqp::dibSetIndex(row, Bits(), x, std::uint32_t(best));
 }
 
 // ---- locking ----
+// The count changes only while the mutex is held, by its holder: a thread that holds the
+// mutex reads a count no one else can change, which is what TryLock needs.
 
-int TLQDib::LockCount() const {
-    std::lock_guard guard(gLockCountGuard);
-    return FLockCount;
-}
-
-void TLQDib::Lock() {
-    {
-        std::lock_guard guard(gLockCountGuard);
-        ++FLockCount;
-    }
+void TLQDib::lockConst() const {
     FLock.lock();
+    ++FLockCount;
 }
+
+void TLQDib::unlockConst() const {
+    --FLockCount;
+    FLock.unlock();
+}
+
+void TLQDib::Lock() { lockConst(); }
+void TLQDib::Unlock() { unlockConst(); }
 
 bool TLQDib::TryLock() {
-    std::lock_guard guard(gLockCountGuard);
-    if (FLockCount != 0 || !FLock.try_lock()) return false;
+    if (!FLock.try_lock()) return false;  // another thread holds it
+    if (FLockCount.load() != 0) {         // the caller holds it already
+        FLock.unlock();
+        return false;
+    }
     ++FLockCount;
     return true;
-}
-
-void TLQDib::Unlock() {
-    FLock.unlock();
-    std::lock_guard guard(gLockCountGuard);
-    --FLockCount;
 }
 
 // ---- files ----
@@ -248,6 +269,7 @@ bool TLQDib::DetectFormat(const QString& FileName, QString& TypeName) {
 
 bool TLQDib::LoadFromFile(const QString& FileName) {
     if (!QFileInfo::exists(FileName)) throw rv::ERVError("Input filename isn't valid");
+    const TLQDibLock locked(*this);
     QString type = ExtensionType(FileName);
     if (type.isEmpty() && !DetectFormat(FileName, type)) return false;
     BusyCursor busy;
@@ -278,6 +300,7 @@ bool TLQDib::SaveToFile(const QString& FileName, QString* WrittenName) {
     static const QStringList writable = {"BMP", "JPG", "PNG", "PCX", "TIF", "GIF", "TGA", "QJG"};
     const bool known = writable.contains(ext);
     const QString target = known ? FileName : FileName + ".jpg";
+    const TLQDibLock locked(*this);
     HLQMEM dib = GetDibHandle();
     if (!dib) throw rv::ERVError("Input image is empty");
     BusyCursor busy;
@@ -341,6 +364,7 @@ HLQMEM TLQDib::ReadCVP(std::span<const std::uint8_t> data, int gamma, const rv::
 // report carries its own text, not the text of whatever ran before.
 bool TLQDib::runEffect(const char* name, HLQMEM source, const std::function<HLQMEM(HLQMEM)>& operation) {
     if (!source) return false;
+    const TLQDibLock locked(*this);
     BusyCursor busy;
     rv::RVSetOperation(name);
     DoProgress(0);
@@ -352,6 +376,7 @@ bool TLQDib::runEffect(const char* name, HLQMEM source, const std::function<HLQM
 // As runEffect, for an operation that changes this image's block in place (and may move it):
 // it answers 1, or <= 0 with the block unchanged.
 bool TLQDib::runInPlace(const char* name, const std::function<int(HLQMEM)>& operation) {
+    const TLQDibLock locked(*this);
     HLQMEM dib = GetDibHandle();
     if (!dib) return false;
     BusyCursor busy;
@@ -363,22 +388,27 @@ bool TLQDib::runInPlace(const char* name, const std::function<int(HLQMEM)>& oper
 }
 
 bool TLQDib::AdjustColors(int blue, int green, int red, int contrast, int brightness) {
+    const TLQDibLock locked(*this);
     return runEffect(rv::opname::kEnhance, GetDibHandle(), [&](HLQMEM d) { return rv::Enhance(d, progress(), blue, green, red, contrast, brightness); });
 }
 
 bool TLQDib::Sharpen(int amount) {
+    const TLQDibLock locked(*this);
     return runEffect(rv::opname::kSharpen, GetDibHandle(), [&](HLQMEM d) { return rv::Better(d, progress(), amount); });
 }
 
 bool TLQDib::GammaCorrect(int value) {
+    const TLQDibLock locked(*this);
     return runEffect(rv::opname::kGamma, GetDibHandle(), [&](HLQMEM d) { return rv::RVGamma(d, value); });
 }
 
 bool TLQDib::Brighten(int value) {
+    const TLQDibLock locked(*this);
     return runEffect(rv::opname::kBrightness, GetDibHandle(), [&](HLQMEM d) { return rv::RVBrightness(d, value); });
 }
 
 bool TLQDib::Rotate(double angle) {
+    const TLQDibLock locked(*this);
     if (!HasPixels() && !DormantFile.isEmpty()) {
         const int degrees = roundHalfEven(angle);
         if (degrees % 180 != 0 && degrees % 90 == 0) std::swap(FWidth, FHeight);
@@ -389,12 +419,14 @@ bool TLQDib::Rotate(double angle) {
 }
 
 bool TLQDib::Mirror(bool horizontal, bool vertical) {
+    const TLQDibLock locked(*this);
     return runEffect(rv::opname::kMirror, GetDibHandle(), [&](HLQMEM d) { return rv::RVMirror(d, horizontal, vertical); });
 }
 
 bool TLQDib::Invert() { return runInPlace(rv::opname::kInvert, rv::RVInvert); }
 
 bool TLQDib::MakeGray() {
+    const TLQDibLock locked(*this);
     if (!runEffect(rv::opname::kGray, GetDibHandle(), [&](HLQMEM d) { return rv::GrayArea(d, progress(), rv::RVRect{}); })) return false;
     FIsGray = true;
     return true;
@@ -433,6 +465,7 @@ bool TLQDib::ScaleTo(HLQMEM source, int newWidth, int newHeight) {
 }
 
 bool TLQDib::CropTo(int left, int top, int width, int height) {
+    const TLQDibLock locked(*this);
     if (!GetDibHandle()) return false;
     return imageCopy(Handle(), width, height, QRect(left, top, width, height));
 }
@@ -487,6 +520,7 @@ bool TLQDib::drawScaledCopy(QPainter& canvas, const QRect& dest, const QRect& so
 }
 
 bool TLQDib::Draw(QPainter& canvas, const QRect& dest) {
+    const TLQDibLock locked(*this);
     if (dest.width() <= 0 || dest.height() <= 0 || !GetDibHandle()) return false;
     BusyCursor busy;
     const QRect whole(0, 0, Width(), Height());
@@ -494,6 +528,7 @@ bool TLQDib::Draw(QPainter& canvas, const QRect& dest) {
 }
 
 bool TLQDib::DrawRect(QPainter& canvas, const QRect& dest, const QRect& source) {
+    const TLQDibLock locked(*this);
     if (dest.width() <= 0 || dest.height() <= 0 || !GetDibHandle()) return false;
     const QRect src = source.intersected(QRect(0, 0, Width(), Height()));
     if (src.isEmpty()) return false;
@@ -504,6 +539,7 @@ bool TLQDib::DrawRect(QPainter& canvas, const QRect& dest, const QRect& source) 
 }
 
 bool TLQDib::DrawPart(QPainter& canvas, const QRect& dest, const QRect& source) {
+    const TLQDibLock locked(*this);
     if (dest.width() <= 0 || dest.height() <= 0 || !GetDibHandle()) return false;
     QRect src = source;
     if (src.width() == 0) src.setWidth(Width());
@@ -514,6 +550,29 @@ bool TLQDib::DrawPart(QPainter& canvas, const QRect& dest, const QRect& source) 
     return stretch(canvas, dest, src) || drawBands(canvas, dest, src);
 }
 
+// ---- mask ----
+
+QImage TLQDib::Mask() const {
+    const TLQDibLock locked(*this);
+    return FMask;
+}
+
+bool TLQDib::HasMask() const {
+    const TLQDibLock locked(*this);
+    return !FMask.isNull();
+}
+
+int TLQDib::MaskStamp() const {
+    const TLQDibLock locked(*this);
+    return FMaskStamp;
+}
+
+void TLQDib::SetMask(const QImage& mask) {
+    const TLQDibLock locked(*this);
+    FMask = mask;
+    ++FMaskStamp;
+}
+
 // ---- clipboard ----
 
 namespace {
@@ -521,9 +580,10 @@ constexpr char kBmpMime[] = "image/bmp";
 }
 
 bool TLQDib::CopyToClipboard() {
+    const TLQDibLock locked(*this);
     HLQMEM dib = GetDibHandle();
     std::vector<std::uint8_t> bmp;
-    if (!dib || !qGuiApp || !rv::wrbmpstreamdib(bmp, dib)) return false;
+    if (!dib || !guiApp() || !rv::wrbmpstreamdib(bmp, dib)) return false;
     auto* data = new QMimeData;
     data->setData(kBmpMime, QByteArray(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size())));
     data->setImageData(ToQImage(0, Height()));
@@ -532,13 +592,15 @@ bool TLQDib::CopyToClipboard() {
 }
 
 bool TLQDib::CutToClipboard() {
+    const TLQDibLock locked(*this);
     if (!CopyToClipboard()) return false;
     AttachDib(nullptr);
     return true;
 }
 
 bool TLQDib::PasteFromClipboard() {
-    if (!qGuiApp) return false;
+    const TLQDibLock locked(*this);
+    if (!guiApp()) return false;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data) return false;
     HLQMEM dib = nullptr;
@@ -556,9 +618,10 @@ bool TLQDib::PasteFromClipboard() {
 // ---- events ----
 
 bool TLQDib::DoProgress(int Percent) {
-    if (!OnProgress) return true;
+    const QString text = QString::fromStdString(rv::RVCurrentOperation()).toLower();
+    if (!OnProgress) return ReportProgress(this, Percent, text);
     bool cancel = false;
-    OnProgress(this, short(Percent), QString::fromStdString(rv::RVCurrentOperation()).toLower(), cancel);
+    OnProgress(this, short(Percent), text, cancel);
     return !cancel;
 }
 

@@ -3,6 +3,16 @@
 // saves itself by file extension through the image pack, draws itself with a QPainter,
 // applies the pack's effects, exchanges pixels with the clipboard, and can park its pixels in
 // a file ("dormant") that is read back on first use.
+//
+// Threads. An image may be used by the user-interface thread and by print and save jobs at
+// once. Every operation below takes the image's lock for its own duration (the lock is
+// recursive), so no operation ever sees another one half done. What must see the same pixels
+// across several calls (a handle from GetDibHandle, Header(), Row(), a loop of printer tiles, a
+// save) holds the lock itself with TLQDibLock for that span. The user-interface thread never
+// waits for an image a job may hold: it takes it with TLQDibTryLock and, when that fails, uses
+// what it already has (the preview it keeps) or refuses the command. Progress and errors of an
+// operation on a worker thread never reach the interface's hook or a message box directly
+// (imaging/LQProgress.h).
 #pragma once
 
 #include <QDateTime>
@@ -11,10 +21,12 @@
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <span>
 
+#include "imaging/LQProgress.h"
 #include "platform/Color.h"
 #include "rastervane/RVDib.h"
 #include "rastervane/RVImport.h"
@@ -25,22 +37,31 @@
 // the image's own depth.
 enum TSaveResolution { sColorVga, sMonoChrome, sColor16, sColor256, sColorTrue, sJpegGray, sAutoMatic };
 
-class TLQProfile;
+// Colour corrections made on a scaled copy (a printer profile's entry chooses them): colour
+// factors 1..255 (neutral 10), brightness and contrast -255..255 (neutral 0), sharpness
+// -9..9 (neutral 0), gamma 10..50 (neutral 10).
+struct TLQCorrection {
+    int Red = 10;
+    int Green = 10;
+    int Blue = 10;
+    int Bright = 0;
+    int Contrast = 0;
+    int Sharpness = 0;
+    int Gamma = 10;
+
+    bool operator==(const TLQCorrection&) const = default;
+};
 
 class TLQDib : public rv::RVTDib {
 public:
     // Progress of a long operation: percent 0..100 and the operation's text; setting
     // CancelProcess asks the operation to stop.
-    using TRVMesProgress = std::function<void(TLQDib* Sender, short Progress, const QString& PMessage, bool& CancelProcess)>;
+    using TRVMesProgress = TLQProgressHook;
     // An error of the image pack: its code and text.
     using TlibError = std::function<void(TLQDib* Sender, short ErrorCode, const QString& ErrorString)>;
 
     TLQDib();
     ~TLQDib() override;
-
-    // The progress handler every new image starts with (the main window installs its
-    // progress hook here); empty by default.
-    static void SetDefaultProgress(TRVMesProgress handler);
 
     // ---- pixel size, depth and physical size ----
     // From the DIB header while pixels are attached, else the size remembered from the last
@@ -55,7 +76,7 @@ public:
     void SetCMWidth(float cm);
     void SetCMHeight(float cm);
     // Today's date at first; after a successful load, the file's modification time.
-    QDateTime DateTime() const { return FDateTime; }
+    QDateTime DateTime() const;
 
     // ---- save settings ----
     int JPegSaveQuality() const { return FJPegSaveQuality; }
@@ -77,9 +98,14 @@ public:
     lqp::ColorRef RotateBackColor = lqp::rgb(255, 255, 255);
     rv::BWCopyFlags B_W_CopyFlags = rv::C_DEL;
     rv::TSortDither ReduceDither = rv::RV_BAYER;   // kept for the owner's colour reductions
+    // The image's own progress handler, called on whatever thread runs the operation. Empty
+    // (the default): the progress takes the route of the thread (ReportProgress: the
+    // interface's hook on its thread, the job on a job's thread). Set a handler that does
+    // nothing to keep an image quiet.
     TRVMesProgress OnProgress;
     TlibError OnRvlibError;
-    // A BMP file from which the pixels are read back when they are next needed.
+    // A BMP file from which the pixels are read back when they are next needed (read and
+    // written under the image's lock).
     QString DormantFile;
 
     // Rotation in whole degrees (0..359) requested while dormant, applied when woken.
@@ -88,7 +114,8 @@ public:
     bool IsGray() const { return FIsGray; }
 
     // ---- pixels ----
-    // The DIB handle, reading a dormant image back first; null without pixels.
+    // The DIB handle, reading a dormant image back first; null without pixels. The handle
+    // stays this image's only while the caller holds the lock (TLQDibLock).
     HLQMEM GetDibHandle();
     // Attaches a locked DIB (see RVTDib::AttachDib) and remembers its size.
     bool AttachDib(std::uint8_t* dib) override;
@@ -102,10 +129,23 @@ public:
     // Sets (x, y) to the colour (the nearest palette entry for 8 bits or fewer).
     void SetPixelColor(int x, int y, lqp::ColorRef color);
 
+    // ---- change counter ----
+    // Counts every change of the pixels: attaching a DIB (loading, effects, pasting) and every
+    // pixel or resolution set through this object. Code that writes pixels through Row() or
+    // PixelData() calls Changed() afterwards.
+    std::uint64_t ChangeCount() const { return FChangeCount.load(); }
+    void Changed() { ++FChangeCount; }
+    // True while DormantFile holds exactly the pixels in memory: they were read from it and
+    // have not changed since (a pending turn applied on waking counts as a change).
+    bool DormantFileIsCurrent() const;
+
     // ---- locking ----
-    int LockCount() const;
+    // The number of Lock calls not yet undone, by any thread.
+    int LockCount() const { return FLockCount.load(); }
+    // Waits until no other thread holds the image, then holds it (again, for the holder).
     void Lock();
-    // Locks and answers true only when no lock at all is held on this image.
+    // Locks and answers true only when no lock at all is held on this image, the caller's own
+    // included; never waits.
     bool TryLock();
     void Unlock();
 
@@ -150,20 +190,21 @@ public:
     // This image cut to the rectangle (nothing happens without pixels).
     bool CropTo(int left, int top, int width, int height);
 
-    // ---- resampled copies (imaging/LQDibScaled.cpp, target lqdibscaled) ----
-    // The whole image resampled to DestWidth × DestHeight with filter 1..7, corrected with the
-    // profile when one is given. A source size other than the image's (0: the image's) widens
+    // ---- resampled copies (imaging/LQDibScaled.cpp) ----
+    // The whole image resampled to DestWidth × DestHeight with filter 1..7, corrected when a
+    // correction is given (colours, brightness and contrast, then sharpness, then gamma, each
+    // only when not neutral). A source size other than the image's (0: the image's) widens
     // the destination size in proportion (a negative source extent, or a widened size beyond
     // the range of int, answers none). None without pixels (a dormant image is not woken),
     // for another filter index or another depth than 24 bits.
     std::unique_ptr<TLQDib> MakeScaledCopy(int DestWidth, int DestHeight, int SourceWidth, int SourceHeight,
-                                           TLQProfile* Profile, int FilterIndex);
+                                           const TLQCorrection* Correction, int FilterIndex);
     // The top-down source rectangle resampled to DestWidth × DestHeight (a printer tile); a
     // width or height of 0 or less means the rest of the image, and the rectangle is kept
     // inside the image as CopyRect keeps it. With filter index 0 (or outside 1..7) or another
     // depth than 24 bits, the rectangle unscaled. None without pixels.
-    std::unique_ptr<TLQDib> MakeScaledPart(int DestWidth, int DestHeight, const QRect& SourceRect, TLQProfile* Profile,
-                                           int FilterIndex);
+    std::unique_ptr<TLQDib> MakeScaledPart(int DestWidth, int DestHeight, const QRect& SourceRect,
+                                           const TLQCorrection* Correction, int FilterIndex);
 
     // ---- drawing ----
     // The whole image stretched into `dest`.
@@ -180,13 +221,10 @@ public:
     // where it is black the image shows. Without one the image is opaque; nothing in the
     // program sets one yet. Every SetMask counts MaskStamp up, so that bitmaps made through the
     // mask can tell that they are stale. A null image removes the mask. Not copied by Assign.
-    const QImage& Mask() const { return FMask; }
-    bool HasMask() const { return !FMask.isNull(); }
-    int MaskStamp() const { return FMaskStamp; }
-    void SetMask(const QImage& mask) {
-        FMask = mask;
-        ++FMaskStamp;
-    }
+    QImage Mask() const;
+    bool HasMask() const;
+    int MaskStamp() const;
+    void SetMask(const QImage& mask);
 
     // ---- clipboard ----
     bool CopyToClipboard();
@@ -194,14 +232,18 @@ public:
     virtual bool PasteFromClipboard();
 
     // ---- events ----
-    // Calls OnProgress with the pack's current operation text; false when cancelled.
+    // Reports the pack's current operation text to OnProgress, or by the thread's route when
+    // there is no OnProgress; false when cancelled.
     bool DoProgress(int Percent);
     // Passes the pack's last error to OnRvlibError, or shows it in an error box. Off the
     // user-interface thread, without a handler, nothing is shown.
     void ReportError();
 
 private:
+    friend class TLQDibLock;
     rv::RVProgress progress();
+    void lockConst() const;
+    void unlockConst() const;
     void remember();
     bool attachResult(HLQMEM dib);
     bool runEffect(const char* name, HLQMEM source, const std::function<HLQMEM(HLQMEM)>& operation);
@@ -211,14 +253,47 @@ private:
     bool drawBands(QPainter& canvas, const QRect& dest, const QRect& source);
     bool drawScaledCopy(QPainter& canvas, const QRect& dest, const QRect& source);
 
-    int FWidth = 0, FHeight = 0, FBits = 0;
+    int FWidth = 0, FHeight = 0, FBits = 0;  // remembered from the last attached DIB
     int FJPegSaveQuality = 100;
     int FJPegSaveSmooth = 0;
     int FPendingAngle = 0;
     bool FIsGray = false;
     QDateTime FDateTime;
-    int FLockCount = 0;
-    std::recursive_mutex FLock;
+    // The lock: a recursive mutex, and the number of holds, changed only by its holder.
+    mutable std::recursive_mutex FLock;
+    mutable std::atomic<int> FLockCount{0};
+    std::atomic<std::uint64_t> FChangeCount{0};
+    std::uint64_t FWokenAt = 0;  // ChangeCount right after the pixels were read from DormantFile
+    bool FWoken = false;         // the pixels in memory came from DormantFile
     QImage FMask;
     int FMaskStamp = 0;
+};
+
+// Holds an image's lock for a scope (also when an exception leaves it); see the top of this
+// file for when to hold it.
+class TLQDibLock {
+public:
+    explicit TLQDibLock(const TLQDib& dib) : FDib(dib) { FDib.lockConst(); }
+    ~TLQDibLock() { FDib.unlockConst(); }
+    TLQDibLock(const TLQDibLock&) = delete;
+    TLQDibLock& operator=(const TLQDibLock&) = delete;
+
+private:
+    const TLQDib& FDib;
+};
+
+// The user interface's way to take an image: holds its lock only when no one holds it
+// (TryLock), never waits. Test it: `if (TLQDibTryLock lock(dib); lock) ...`.
+class TLQDibTryLock {
+public:
+    explicit TLQDibTryLock(TLQDib& dib) : FDib(dib.TryLock() ? &dib : nullptr) {}
+    ~TLQDibTryLock() {
+        if (FDib) FDib->Unlock();
+    }
+    TLQDibTryLock(const TLQDibTryLock&) = delete;
+    TLQDibTryLock& operator=(const TLQDibTryLock&) = delete;
+    explicit operator bool() const { return FDib != nullptr; }
+
+private:
+    TLQDib* FDib;
 };

@@ -1,5 +1,5 @@
 // TLQDib::MakeScaledCopy and TLQDib::MakeScaledPart: resampled copies of an image, corrected
-// with a printer profile (target lqdibscaled).
+// for a printer.
 #include <QRect>
 
 #include <algorithm>
@@ -7,18 +7,17 @@
 #include <exception>
 #include <limits>
 #include <optional>
-#include <utility>
 
 #include "imaging/LQDib.h"
 #include "imaging/LQResample.h"
-#include "printing/LQPrinters.h"
 
 namespace {
 
-// A copy gets no progress handler.
+// A copy reports no progress: its corrections are steps of its maker's work (a printer tile
+// of a job), not operations of their own.
 std::unique_ptr<TLQDib> newCopy() {
     auto copy = std::make_unique<TLQDib>();
-    copy->OnProgress = {};
+    copy->OnProgress = [](TLQDib*, short, const QString&, bool&) {};
     return copy;
 }
 
@@ -29,16 +28,13 @@ bool makePicture(TLQDib& copy, int width, int height) {
     return dib && copy.AttachHandle(dib);
 }
 
-// The profile's corrections on the copy: entry 1 for a greyscale source when the profile has
-// two or more entries, else entry 0 (the profile keeps that entry as its current one); colours,
-// brightness and contrast, then sharpness, then gamma, each only when not neutral.
-void applyProfile(TLQDib& copy, bool sourceIsGray, TLQProfile& profile) {
-    profile.SetCurrentIndex(sourceIsGray && profile.Count() > 1 ? 1 : 0);
-    if (profile.Bright() != 0 || profile.Contrast() != 0 || profile.Red() != 10 || profile.Green() != 10 ||
-        profile.Blue() != 10)
-        copy.AdjustColors(profile.Blue(), profile.Green(), profile.Red(), profile.Contrast(), profile.Bright());
-    if (profile.Sharpness() != 0) copy.Sharpen(profile.Sharpness());
-    if (profile.Gamma() != 10) copy.GammaCorrect(profile.Gamma());
+// The corrections on the copy: colours, brightness and contrast, then sharpness, then gamma,
+// each only when not neutral.
+void applyCorrection(TLQDib& copy, const TLQCorrection& c) {
+    if (c.Bright != 0 || c.Contrast != 0 || c.Red != 10 || c.Green != 10 || c.Blue != 10)
+        copy.AdjustColors(c.Blue, c.Green, c.Red, c.Contrast, c.Bright);
+    if (c.Sharpness != 0) copy.Sharpen(c.Sharpness);
+    if (c.Gamma != 10) copy.GammaCorrect(c.Gamma);
 }
 
 // A destination extent meant for `part` of an image extent `whole`, widened to the whole:
@@ -51,23 +47,11 @@ std::optional<int> widened(int dest, int whole, int part) {
     return int(extent);
 }
 
-// The source's progress handler is set aside while a part is made, and given back after.
-class ProgressSetAside {
-public:
-    explicit ProgressSetAside(TLQDib& dib) : FDib(dib), FHandler(std::exchange(dib.OnProgress, {})) {}
-    ~ProgressSetAside() { FDib.OnProgress = std::move(FHandler); }
-    ProgressSetAside(const ProgressSetAside&) = delete;
-    ProgressSetAside& operator=(const ProgressSetAside&) = delete;
-
-private:
-    TLQDib& FDib;
-    TLQDib::TRVMesProgress FHandler;
-};
-
 }  // namespace
 
 std::unique_ptr<TLQDib> TLQDib::MakeScaledCopy(int DestWidth, int DestHeight, int SourceWidth, int SourceHeight,
-                                               TLQProfile* Profile, int FilterIndex) {
+                                               const TLQCorrection* Correction, int FilterIndex) {
+    const TLQDibLock locked(*this);
     const TLQResampleFilter* filter = ResampleFilter(FilterIndex);
     if (!HasPixels() || !filter || Bits() != 24) return nullptr;
     try {
@@ -85,15 +69,16 @@ std::unique_ptr<TLQDib> TLQDib::MakeScaledCopy(int DestWidth, int DestHeight, in
         if (!makePicture(*copy, DestWidth, DestHeight) ||
             !ResampleDib(Handle(), copy->Handle(), filter->Function, filter->Support))
             return nullptr;
-        if (Profile) applyProfile(*copy, IsGray(), *Profile);
+        if (Correction) applyCorrection(*copy, *Correction);
         return copy;
     } catch (const std::exception&) {
         return nullptr;
     }
 }
 
-std::unique_ptr<TLQDib> TLQDib::MakeScaledPart(int DestWidth, int DestHeight, const QRect& SourceRect, TLQProfile* Profile,
-                                               int FilterIndex) {
+std::unique_ptr<TLQDib> TLQDib::MakeScaledPart(int DestWidth, int DestHeight, const QRect& SourceRect,
+                                               const TLQCorrection* Correction, int FilterIndex) {
+    const TLQDibLock locked(*this);
     if (!HasPixels()) return nullptr;
     try {
         // A width or height of 0 or less means the rest of the image; the rectangle is then
@@ -105,7 +90,6 @@ std::unique_ptr<TLQDib> TLQDib::MakeScaledPart(int DestWidth, int DestHeight, co
         const int left = std::clamp(SourceRect.left(), 0, Width() - width);
         const int top = std::clamp(SourceRect.top(), 0, Height() - height);
 
-        ProgressSetAside quiet(*this);
         std::unique_ptr<TLQDib> copy = newCopy();
         const TLQResampleFilter* filter = ResampleFilter(FilterIndex);
         const bool made = !filter || Bits() != 24
@@ -114,7 +98,7 @@ std::unique_ptr<TLQDib> TLQDib::MakeScaledPart(int DestWidth, int DestHeight, co
                                     ResampleDibRect(Handle(), left, top, width, height, copy->Handle(), filter->Function,
                                                     filter->Support, 1);
         if (!made) return nullptr;
-        if (Profile) applyProfile(*copy, IsGray(), *Profile);
+        if (Correction) applyCorrection(*copy, *Correction);
         return copy;
     } catch (const std::exception&) {
         return nullptr;

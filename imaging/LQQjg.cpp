@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "imaging/LQCrypt.h"
+#include "lang/LQLang.h"
 #include "model/LQFiles.h"
 #include "model/LQValues.h"
 #include "platform/Files.h"
 #include "platform/MessageSink.h"
 #include "rastervane/RVJpeg.h"
-#include "shell/LQLang.h"
 
 namespace {
 
@@ -34,15 +34,22 @@ std::optional<std::uint64_t> freeBytes(const TLQQjgFile::FreeSpaceProbe& probe, 
     return probe ? probe(path.toStdString()) : lqp::freeSpace(path.toStdString());
 }
 
-// Asks the user to make room while the disk cannot hold `bytes`; false when the user cancels.
-// A disk whose free space cannot be measured is taken to have room.
+// True when the disk can hold `bytes`. When it cannot, the user is asked once to make room
+// (OK / Cancel); after OK the disk is measured again. A refusal, or too little room still,
+// ends the save with the no-space message: asking again would never end where every question
+// is answered OK without a person (a scripted run, a job). A disk whose free space cannot be
+// measured is taken to have room.
 bool waitForSpace(const TLQQjgFile::FreeSpaceProbe& probe, const QString& path, std::uint64_t bytes) {
-    for (std::optional<std::uint64_t> free = freeBytes(probe, path); free && *free < bytes; free = freeBytes(probe, path)) {
-        if (lqp::showMessage(LangString(1331).toStdString(), {}, lqp::MsgIcon::Question, lqp::MsgButtons::OkCancel) !=
-            lqp::MsgAnswer::Ok)
-            return false;
-    }
-    return true;
+    const auto fits = [&] {
+        const std::optional<std::uint64_t> free = freeBytes(probe, path);
+        return !free || *free >= bytes;
+    };
+    if (fits()) return true;
+    const bool retry = lqp::showMessage(LangString(1331).toStdString(), {}, lqp::MsgIcon::Question,
+                                        lqp::MsgButtons::OkCancel) == lqp::MsgAnswer::Ok;
+    if (retry && fits()) return true;
+    ShowError(NoSpaceMessage(path));
+    return false;
 }
 
 // Fields 1 to 7: everything before the JPEG.

@@ -32,9 +32,10 @@ public:
     static QString PasswordHash(const QString& password);
 
     // Writes the DIB as a .QJG file stamped with the password's hash. Shows an error box when
-    // the disk has 10 000 bytes or less free, when there are no pixels and when writing fails;
-    // asks to free space (OK / Cancel) while the disk cannot hold the image. A failed or
-    // cancelled save leaves an existing file as it was. True only when the file was written.
+    // the disk has 10 000 bytes or less free, when there are no pixels and when writing fails.
+    // When the disk cannot hold the image, asks once to free space (OK / Cancel); a refusal or
+    // too little room after OK ends the save with the no-space message. A failed or cancelled
+    // save leaves an existing file as it was. True only when the file was written.
     static bool Write(HLQMEM dib, const QString& fileName, const QString& password = kQjgFilePassword,
                       const rv::RVProgress& progress = {}, const FreeSpaceProbe& freeSpace = {});
 

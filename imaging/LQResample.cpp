@@ -98,7 +98,7 @@ struct Pixels {
     int width = 0;
     int height = 0;
     std::size_t stride = 0;
-    std::uint8_t* row(int topDown) const { return bits + std::size_t(height - 1 - topDown) * stride; }
+    std::uint8_t* row(int topDown) const { return lqp::DibRows<std::uint8_t>(bits, stride, height).imageRow(topDown); }
 };
 
 std::optional<Pixels> pixelsOf24BitDib(std::uint8_t* block, std::size_t size) {

@@ -1,8 +1,8 @@
 #include "model/LQFiles.h"
 
-#include "model/LQHelpers.h"
+#include "lang/LQLang.h"
+#include "platform/Files.h"
 #include "platform/MessageSink.h"
-#include "shell/LQLang.h"
 
 namespace {
 
@@ -11,6 +11,11 @@ constexpr std::uint64_t kSaveReserve = 10000;
 QString lead(const QString& text, const QString& path) { return text + QLatin1Char(' ') + path; }
 
 }  // namespace
+
+bool FreeSpaceAbove(const QString& path, std::uint64_t bytes) {
+    const std::optional<std::uint64_t> free = lqp::freeSpace(path.toStdString());
+    return !free || *free > bytes;
+}
 
 QString WrongSignatureMessage(const TLQFileFormat& format, const QString& path) {
     const QString first = format.WrongSignatureLead.isEmpty() ? LangString(1009) : format.WrongSignatureLead;

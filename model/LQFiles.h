@@ -22,6 +22,10 @@ struct TLQFileFormat {
     QString ReadErrorLead = {};       // first words of the read-error message; empty: text 1011
 };
 
+// True when the file system holding `path` has more than `bytes` free, or when its free space
+// cannot be measured (the save itself then reports what is wrong).
+bool FreeSpaceAbove(const QString& path, std::uint64_t bytes);
+
 // Message texts, lines joined with "\n".
 QString WrongSignatureMessage(const TLQFileFormat& format, const QString& path);
 QString ReadErrorMessage(const TLQFileFormat& format, const QString& path, const QString& error);

@@ -7,7 +7,6 @@
 #include <numbers>
 
 #include "model/LQMeasures.h"
-#include "platform/Files.h"
 
 QRect FitRect(const QRect& bounds, int w, int h) {
     // Rectangles follow the platform's convention: right and bottom are exclusive edges.
@@ -47,11 +46,6 @@ std::array<QPoint, 4> RotatedCorners(const QRect& rect, double degrees, bool ord
 
 QRect InflateBy(const QRect& rect, int n) { return rect.adjusted(-n, -n, n, n); }
 QRect DeflateBy(const QRect& rect, int n) { return rect.adjusted(n, n, -n, -n); }
-
-bool FreeSpaceAbove(const QString& path, std::uint64_t bytes) {
-    const std::optional<std::uint64_t> free = lqp::freeSpace(path.toStdString());
-    return !free || *free > bytes;
-}
 
 QString FileNameWithoutExt(const QString& path) { return QFileInfo(path).completeBaseName(); }
 

@@ -26,10 +26,6 @@ std::array<QPoint, 4> RotatedCorners(const QRect& rect, double degrees, bool ord
 QRect InflateBy(const QRect& rect, int n);
 QRect DeflateBy(const QRect& rect, int n);
 
-// True when the file system holding `path` has more than `bytes` free, or when its free space
-// cannot be measured (the save itself then reports what is wrong).
-bool FreeSpaceAbove(const QString& path, std::uint64_t bytes);
-
 // The file name without folder and (last) extension.
 QString FileNameWithoutExt(const QString& path);
 

@@ -10,7 +10,12 @@
 #include "platform/Files.h"
 
 TLQImage::~TLQImage() {
-    if (!FileName.isEmpty() && FileName.startsWith(TempImageFolder())) QFile::remove(FileName);
+    if (!FTemporaryFile.isEmpty()) QFile::remove(FTemporaryFile);
+}
+
+void TLQImage::TakeTemporaryFile(const QString& path) {
+    FileName = path;
+    if (path.startsWith(TempImageFolder())) FTemporaryFile = path;
 }
 
 TLQImage* TLQImage::AddRef() {
@@ -20,9 +25,23 @@ TLQImage* TLQImage::AddRef() {
 
 bool TLQImage::Release() { return FRefCount.fetch_sub(1) - 1 < 1; }
 
-std::optional<TLQImageFacts> TLQImage::PixelFacts() const {
-    if (!FPixels) return std::nullopt;
-    return FPixels->Facts(*this);
+TLQImagePixelPart* TLQImage::PixelPart() const {
+    std::lock_guard lock(FPixelsMutex);
+    return FPixels.get();
+}
+
+TLQImagePixelPart& TLQImage::PixelPart(const std::function<std::unique_ptr<TLQImagePixelPart>()>& make) {
+    std::lock_guard lock(FPixelsMutex);
+    if (!FPixels) FPixels = make();
+    return *FPixels;
+}
+
+std::optional<TLQImageFacts> TLQImage::PixelFacts() const { return PixelFacts(OutputResolution()); }
+
+std::optional<TLQImageFacts> TLQImage::PixelFacts(int resolution) const {
+    const TLQImagePixelPart* part = PixelPart();
+    if (!part) return std::nullopt;
+    return part->Facts(*this, resolution);
 }
 
 void ReleaseImage(TLQImage*& image) {
@@ -43,7 +62,7 @@ const QString kLayoutImage = QStringLiteral("LayoutImage");
 
 // What the sort compares, gathered once per image (the file size asks the file system).
 struct TSortRecord {
-    TLQImage* Image;
+    TLQImageRef Image;
     bool Passes;
     QString Name;       // without folder
     QString ExtName;    // extension, then name
@@ -52,7 +71,7 @@ struct TSortRecord {
     std::int64_t Width, Height, Bits;
 };
 
-TSortRecord sortRecord(TLQImage* image, bool passes) {
+TSortRecord sortRecord(const TLQImageRef& image, bool passes) {
     const QFileInfo file(image->FileName);
     const TLQImageFacts facts = image->PixelFacts().value_or(TLQImageFacts{});
     const QString suffix = file.suffix();
@@ -86,25 +105,22 @@ int compareByKey(const TSortRecord& a, const TSortRecord& b, int key) {
 
 }  // namespace
 
-TLQImageList::~TLQImageList() {
-    for (TLQImage*& image : FItems) ReleaseImage(image);
-}
+TLQImageList::~TLQImageList() = default;
 
-int TLQImageList::Add(TLQImage* image) {
+int TLQImageList::Add(TLQImageRef image) {
     const auto taken = [this](const QString& name) {
-        return std::any_of(FItems.begin(), FItems.end(), [&](const TLQImage* i) { return i->FileName == name; });
+        return std::any_of(FItems.begin(), FItems.end(), [&](const TLQImageRef& i) { return i->FileName == name; });
     };
     // An image without a file keeps its empty name: a number would pose as a file.
     if (!image->FileName.isEmpty())
         for (int k = 2; taken(image->FileName); ++k) image->FileName += QStringLiteral(" (%1)").arg(k);
     image->Number = Count() + 1;
     VisibleCount = -1;
-    FItems.push_back(image);
+    FItems.push_back(std::move(image));
     return Count() - 1;
 }
 
 void TLQImageList::Delete(int index) {
-    ReleaseImage(FItems[std::size_t(index)]);
     FItems.erase(FItems.begin() + index);
     VisibleCount = -1;
 }
@@ -125,7 +141,7 @@ void TLQImageList::SetFilter(const QString& filter) {
 void TLQImageList::Sort() {
     std::vector<TSortRecord> records;
     records.reserve(FItems.size());
-    for (TLQImage* image : FItems) records.push_back(sortRecord(image, Passes(*image)));
+    for (const TLQImageRef& image : FItems) records.push_back(sortRecord(image, Passes(*image)));
     const int key = SortKey;
     // The day comparison is not transitive, so the sort must tolerate any answer.
     StableSortBy(records, [key](const TSortRecord& a, const TSortRecord& b) {
@@ -133,7 +149,7 @@ void TLQImageList::Sort() {
         const int byKey = compareByKey(a, b, key);
         return byKey != 0 ? byKey : threeWay(a.Image->Number, b.Image->Number);
     });
-    for (std::size_t i = 0; i < records.size(); ++i) FItems[i] = records[i].Image;
+    for (std::size_t i = 0; i < records.size(); ++i) FItems[i] = std::move(records[i].Image);
     if (key == 0)
         for (std::size_t i = 0; i < FItems.size(); ++i) FItems[i]->Number = std::int32_t(i + 1);
 }
@@ -141,7 +157,7 @@ void TLQImageList::Sort() {
 int TLQImageList::ApplyFilter() {
     Sort();
     // Sorting put every entry that passes in front.
-    const auto firstHidden = std::find_if(FItems.begin(), FItems.end(), [this](const TLQImage* i) { return !Passes(*i); });
+    const auto firstHidden = std::find_if(FItems.begin(), FItems.end(), [this](const TLQImageRef& i) { return !Passes(*i); });
     VisibleCount = std::int32_t(firstHidden - FItems.begin());
     FilteredTotal = Count();
     return VisibleCount;

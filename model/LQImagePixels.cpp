@@ -6,16 +6,18 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QTransform>
 
 #include <mutex>
 
 #include "imaging/LQDib.h"
+#include "lang/LQLang.h"
+#include "model/LQFiles.h"
 #include "model/LQHelpers.h"
 #include "model/LQImage.h"
 #include "model/LQMeasures.h"
 #include "platform/MessageSink.h"
-#include "shell/LQLang.h"
 
 namespace {
 
@@ -23,44 +25,106 @@ class TLQDibPart final : public TLQImagePixelPart {
 public:
     // A dormant file belongs to the image: it goes with it.
     ~TLQDibPart() override {
-        if (!Dib->DormantFile.isEmpty()) QFile::remove(Dib->DormantFile);
+        if (!FDib->DormantFile.isEmpty()) QFile::remove(FDib->DormantFile);
     }
 
-    TLQImageFacts Facts(const TLQImage& image) const override {
+    TLQImageFacts Facts(const TLQImage& image, int resolution) const override {
+        const std::shared_ptr<TLQDib> dib = Dib();
         TLQImageFacts f;
-        f.Width = Dib->Width();
-        f.Height = Dib->Height();
-        f.Bits = Dib->Bits();
-        f.DateTime = Dib->DateTime();
-        f.CMWidth = image.GetCMWidth();
-        f.CMHeight = image.GetCMHeight();
+        {
+            const TLQDibLock locked(*dib);
+            f.Width = dib->Width();
+            f.Height = dib->Height();
+            f.Bits = dib->Bits();
+            f.DateTime = dib->DateTime();
+        }
+        f.CMWidth = image.GetCMWidth(resolution);
+        f.CMHeight = image.GetCMHeight(resolution);
         return f;
     }
 
-    std::unique_ptr<TLQDib> Dib = std::make_unique<TLQDib>();
+    std::shared_ptr<TLQDib> Dib() const {
+        std::lock_guard lock(Mutex);
+        return FDib;
+    }
+
+    // Puts `dib` in place of the pixel object and answers the old one; the bitmaps made from
+    // the old one go.
+    std::shared_ptr<TLQDib> Replace(std::shared_ptr<TLQDib> dib) {
+        std::lock_guard lock(Mutex);
+        DropBitmapsLocked();
+        return std::exchange(FDib, std::move(dib));
+    }
+
+    // The cached bitmaps. Mutex is a leaf lock: nothing else is taken while it is held, so it
+    // may be taken under a pixel object's lock.
+    mutable std::mutex Mutex;
     QImage Thumbnail;
     QImage Preview;
     QImage MaskPreview;
     int MaskStamp = 0;  // the pixel object's MaskStamp when MaskPreview was made
 
+    // Reads or writes a cached bitmap under the mutex; a bitmap made from a pixel object that
+    // has been replaced meanwhile is not kept.
+    QImage Get(QImage TLQDibPart::*bitmap) const {
+        std::lock_guard lock(Mutex);
+        return this->*bitmap;
+    }
+    void Put(QImage TLQDibPart::*bitmap, const QImage& value, const TLQDib* madeFrom) {
+        std::lock_guard lock(Mutex);
+        if (FDib.get() == madeFrom) this->*bitmap = value;
+    }
+    // The mask preview with the mask stamp it was made for.
+    QImage MaskPreviewFor(const QSize& size, int stamp) const {
+        std::lock_guard lock(Mutex);
+        return MaskPreview.size() == size && MaskStamp == stamp ? MaskPreview : QImage();
+    }
+    void PutMaskPreview(const QImage& value, int stamp, const TLQDib* madeFrom) {
+        std::lock_guard lock(Mutex);
+        if (FDib.get() != madeFrom) return;
+        MaskPreview = value;
+        MaskStamp = stamp;
+    }
+
     // Drops every bitmap made from the pixels.
     void DropBitmaps() {
+        std::lock_guard lock(Mutex);
+        DropBitmapsLocked();
+    }
+
+private:
+    void DropBitmapsLocked() {
         Thumbnail = QImage();
         Preview = QImage();
         MaskPreview = QImage();
     }
+
+    std::shared_ptr<TLQDib> FDib = std::make_shared<TLQDib>();
 };
 
 const TLQDibPart* dibPartOf(const TLQImage& image) { return dynamic_cast<const TLQDibPart*>(image.PixelPart()); }
 
 TLQDibPart& dibPartOf(TLQImage& image) {
-    if (auto* part = dynamic_cast<TLQDibPart*>(image.PixelPart())) return *part;
-    image.SetPixelPart(std::make_unique<TLQDibPart>());
-    return static_cast<TLQDibPart&>(*image.PixelPart());
+    return dynamic_cast<TLQDibPart&>(image.PixelPart([] { return std::make_unique<TLQDibPart>(); }));
+}
+
+// An image's pixel part and its pixel object, held under the object's lock while this lives.
+struct TLockedPixels {
+    TLQDibPart& Part;
+    std::shared_ptr<TLQDib> Dib;
+    TLQDibLock Locked;
+};
+
+TLockedPixels lockedPixels(TLQImage& image) {
+    TLQDibPart& part = dibPartOf(image);
+    std::shared_ptr<TLQDib> dib = part.Dib();
+    TLQDib& object = *dib;
+    return {part, std::move(dib), TLQDibLock(object)};
 }
 
 std::mutex gScreenMutex;
 std::function<QSize()> gScreenSize;
+QSize gLastScreen(1920, 1080);  // what the user-interface thread saw last
 
 // The preview size for an image of w × h pixels under the preview mode; a masked image is
 // previewed at full size.
@@ -147,31 +211,46 @@ QSize ScreenSize() {
         std::lock_guard lock(gScreenMutex);
         if (gScreenSize) return gScreenSize();
     }
-    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
-    return screen ? screen->size() : QSize(1920, 1080);
+    // Screens belong to the user-interface thread: only it asks them.
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const QScreen* screen = app && QThread::currentThread() == app->thread() ? QGuiApplication::primaryScreen() : nullptr;
+    std::lock_guard lock(gScreenMutex);
+    if (screen) gLastScreen = screen->size();
+    return gLastScreen;
 }
 
 // ---- TLQImage -------------------------------------------------------------------------------
 
-TLQDib* TLQImage::Dib() { return dibPartOf(*this).Dib.get(); }
+std::shared_ptr<TLQDib> TLQImage::Dib() { return dibPartOf(*this).Dib(); }
 
 void TLQImage::SetDib(std::unique_ptr<TLQDib> dib) {
-    TLQDibPart& part = dibPartOf(*this);
-    part.DropBitmaps();
-    if (!dib) dib = std::make_unique<TLQDib>();  // an image always has a pixel object, if empty
-    if (!part.Dib->DormantFile.isEmpty() && part.Dib->DormantFile != dib->DormantFile)
-        QFile::remove(part.Dib->DormantFile);
-    part.Dib = std::move(dib);
+    // An image always has a pixel object, if empty.
+    std::shared_ptr<TLQDib> next = dib ? std::shared_ptr<TLQDib>(std::move(dib)) : std::make_shared<TLQDib>();
+    QString nextFile;
+    {
+        const TLQDibLock locked(*next);
+        nextFile = next->DormantFile;
+    }
+    const std::shared_ptr<TLQDib> old = dibPartOf(*this).Replace(next);
+    // The old object's dormant file goes with it (a holder of the old object that has not
+    // woken it yet then finds no pixels).
+    const TLQDibLock locked(*old);
+    if (!old->DormantFile.isEmpty() && old->DormantFile != nextFile) QFile::remove(old->DormantFile);
 }
 
-double TLQImage::GetCMWidth() const {
+double TLQImage::GetCMWidth() const { return GetCMWidth(OutputResolution()); }
+double TLQImage::GetCMHeight() const { return GetCMHeight(OutputResolution()); }
+
+double TLQImage::GetCMWidth(int resolution) const {
     const TLQDibPart* part = dibPartOf(*this);
-    return part && part->Dib->Width() >= 1 ? PixelsToCm(part->Dib->Width(), OutputResolution()) : CMWidth;
+    const int width = part ? part->Dib()->Width() : 0;
+    return width >= 1 ? PixelsToCm(width, resolution) : CMWidth;
 }
 
-double TLQImage::GetCMHeight() const {
+double TLQImage::GetCMHeight(int resolution) const {
     const TLQDibPart* part = dibPartOf(*this);
-    return part && part->Dib->Height() >= 1 ? PixelsToCm(part->Dib->Height(), OutputResolution()) : CMHeight;
+    const int height = part ? part->Dib()->Height() : 0;
+    return height >= 1 ? PixelsToCm(height, resolution) : CMHeight;
 }
 
 void TLQImage::SetCMWidth(float cm) {
@@ -184,83 +263,99 @@ void TLQImage::SetCMHeight(float cm) {
     Dib()->SetCMHeight(cm);
 }
 
-const QImage& TLQImage::GetThumbnail() {
-    TLQDibPart& part = dibPartOf(*this);
-    const int tw = ModelSettings().ThumbWidth, th = ModelSettings().ThumbHeight;
-    const QSize have = part.Thumbnail.size();
-    const bool fits = !part.Thumbnail.isNull() &&
-                      (have.width() == tw || have.height() == th || have.width() == th || have.height() == tw);
-    if (!part.Dib->HasPixels() || fits) return part.Thumbnail;
-    const QRect box = FitRect(QRect(0, 0, tw, th), part.Dib->Width(), part.Dib->Height());
-    QImage thumbnail = drawnInto(*part.Dib, box.size());
-    if (!thumbnail.isNull()) part.Thumbnail = std::move(thumbnail);
-    return part.Thumbnail;
+QImage TLQImage::GetThumbnail() {
+    const TLockedPixels pixels = lockedPixels(*this);
+    TLQDibPart& part = pixels.Part;
+    const std::shared_ptr<TLQDib>& dib = pixels.Dib;
+    const TLQModelSettings settings = ModelSettings();
+    const int tw = settings.ThumbWidth, th = settings.ThumbHeight;
+    const QImage have = part.Get(&TLQDibPart::Thumbnail);
+    const QSize size = have.size();
+    const bool fits = !have.isNull() && (size.width() == tw || size.height() == th || size.width() == th || size.height() == tw);
+    if (!dib->HasPixels() || fits) return have;
+    const QRect box = FitRect(QRect(0, 0, tw, th), dib->Width(), dib->Height());
+    const QImage thumbnail = drawnInto(*dib, box.size());
+    if (thumbnail.isNull()) return have;
+    part.Put(&TLQDibPart::Thumbnail, thumbnail, dib.get());
+    return thumbnail;
 }
 
-const QImage& TLQImage::GetPreview() {
-    TLQDibPart& part = dibPartOf(*this);
-    if (!part.Dib->HasPixels()) return part.Preview;
-    QSize wanted = previewSize(part.Dib->Width(), part.Dib->Height(), part.Dib->HasMask());
-    if (!part.Preview.isNull() && part.Preview.size() == wanted) return part.Preview;
-    QImage preview = drawnInto(*part.Dib, wanted);
+QImage TLQImage::GetPreview() {
+    const TLockedPixels pixels = lockedPixels(*this);
+    TLQDibPart& part = pixels.Part;
+    const std::shared_ptr<TLQDib>& dib = pixels.Dib;
+    const QImage have = part.Get(&TLQDibPart::Preview);
+    if (!dib->HasPixels()) return have;
+    QSize wanted = previewSize(dib->Width(), dib->Height(), dib->HasMask());
+    if (!have.isNull() && have.size() == wanted) return have;
+    QImage preview = drawnInto(*dib, wanted);
     if (preview.isNull()) {
         wanted = FitRect(QRect(QPoint(0, 0), ScreenSize()), wanted.width(), wanted.height()).size();
-        preview = drawnInto(*part.Dib, wanted);
+        preview = drawnInto(*dib, wanted);
     }
     if (preview.isNull()) {
         showNoMemoryForBitmap();
-        return part.Preview;
+        return have;
     }
-    part.Preview = std::move(preview);
-    return part.Preview;
+    part.Put(&TLQDibPart::Preview, preview, dib.get());
+    return preview;
 }
 
-const QImage& TLQImage::GetMaskPreview() {
-    TLQDibPart& part = dibPartOf(*this);
-    TLQDib& dib = *part.Dib;
+QImage TLQImage::GetMaskPreview() {
+    const TLockedPixels pixels = lockedPixels(*this);
+    const TLQDib& dib = *pixels.Dib;
     const QSize size(dib.Width(), dib.Height());
     if (!dib.HasMask() || size.isEmpty()) {
-        part.MaskPreview = QImage();
-        return part.MaskPreview;
+        pixels.Part.PutMaskPreview(QImage(), 0, &dib);
+        return {};
     }
-    if (part.MaskPreview.size() == size && part.MaskStamp == dib.MaskStamp()) return part.MaskPreview;
-    part.MaskPreview = maskedInto(dib, size);
-    if (part.MaskPreview.isNull())
-        showNoMemoryForBitmap();
-    else
-        part.MaskStamp = dib.MaskStamp();
-    return part.MaskPreview;
+    const int stamp = dib.MaskStamp();
+    if (QImage have = pixels.Part.MaskPreviewFor(size, stamp); !have.isNull()) return have;
+    const QImage preview = maskedInto(*pixels.Dib, size);
+    if (preview.isNull()) showNoMemoryForBitmap();
+    pixels.Part.PutMaskPreview(preview, stamp, &dib);
+    return preview;
 }
+
+namespace {
+
+// Writes the pixels of `dib` (locked by the caller) to a newly claimed dormant file; empty
+// when there is no room or writing fails.
+QString parkInNewFile(TLQDib& dib) {
+    const QString folder = TempImageFolder();
+    const auto needed = std::uint64_t(dib.Width()) * std::uint64_t(dib.Height()) * 3;
+    if (!FreeSpaceAbove(folder, needed) || !QDir().mkpath(folder)) return {};
+    const QString path = claimDormantFile(folder);
+    if (path.isEmpty()) return {};
+    bool saved = false;
+    try {
+        saved = dib.SaveToFile(path);
+    } catch (const std::exception&) {
+        saved = false;
+    }
+    if (saved) return path;
+    QFile::remove(path);
+    return {};
+}
+
+}  // namespace
 
 bool TLQImage::MakeDormant() {
     TLQDibPart& part = dibPartOf(*this);
-    TLQDib& dib = *part.Dib;
-    if (!dib.HasPixels() || !dib.DormantFile.isEmpty()) return false;
+    const std::shared_ptr<TLQDib> dib = part.Dib();
     // Only an image no other operation holds: a print or save may be drawing these pixels.
-    if (!dib.TryLock()) return false;
+    const TLQDibTryLock locked(*dib);
+    if (!locked || !dib->HasPixels()) return false;
     GetThumbnail();
     GetPreview();
-    const QString folder = TempImageFolder();
-    const auto needed = std::uint64_t(dib.Width()) * std::uint64_t(dib.Height()) * 3;
-    QString path;
-    if (FreeSpaceAbove(folder, needed) && QDir().mkpath(folder)) path = claimDormantFile(folder);
-    bool saved = false;
-    if (!path.isEmpty()) {
-        try {
-            saved = dib.SaveToFile(path);
-        } catch (const std::exception&) {
-            saved = false;
-        }
-        if (!saved) QFile::remove(path);
-    }
-    if (saved) {
-        dib.DormantFile = path;
-        dib.AttachDib(nullptr);
-    } else {
-        dib.DormantFile.clear();
-    }
-    dib.Unlock();
-    return saved;
+    // Pixels read from their file and unchanged since go back to it as they are.
+    if (dib->DormantFileIsCurrent()) return dib->AttachDib(nullptr);
+    // A file that no longer holds these pixels is never read again.
+    const QString stale = dib->DormantFile;
+    const QString path = parkInNewFile(*dib);
+    if (!stale.isEmpty() && stale != path) QFile::remove(stale);
+    dib->DormantFile = path;
+    return !path.isEmpty() && dib->AttachDib(nullptr);
 }
 
 // ---- The image pool -------------------------------------------------------------------------
@@ -269,20 +364,23 @@ bool TLQImageList::Rotate(int index, int degrees) {
     if (index < 0 || index >= Count() || !FItems[std::size_t(index)]) return true;
     TLQImage& image = *FItems[std::size_t(index)];
     TLQDibPart& part = dibPartOf(image);
-    TLQDib& dib = *part.Dib;
-    if (!dib.TryLock()) return false;
+    const std::shared_ptr<TLQDib> dib = part.Dib();
+    const TLQDibTryLock locked(*dib);
+    if (!locked) return false;
     image.CMWidth = image.CMHeight = 0;  // measured afresh from the turned pixels
-    if (dib.HasPixels() || dib.DormantFile.isEmpty()) {
-        dib.Rotate(degrees);
+    if (dib->HasPixels() || dib->DormantFile.isEmpty()) {
+        dib->Rotate(degrees);
         part.DropBitmaps();
-    } else {
-        // Dormant: the pixel object remembers the turn for its wake-up; the cached bitmaps,
-        // which stand in for it meanwhile, turn now.
+        return true;
+    }
+    // Dormant: the pixel object remembers the turn for its wake-up; the cached bitmaps, which
+    // stand in for it meanwhile, turn now.
+    {
+        std::lock_guard lock(part.Mutex);
         part.Thumbnail = turned(part.Thumbnail, degrees);
         part.Preview = turned(part.Preview, degrees);
         part.MaskPreview = QImage();  // full size: made afresh from the woken pixels
-        dib.Rotate(degrees);
     }
-    dib.Unlock();
+    dib->Rotate(degrees);
     return true;
 }

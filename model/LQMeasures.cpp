@@ -4,7 +4,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "shell/LQLang.h"
+#include "lang/LQLang.h"
 
 namespace {
 
@@ -18,19 +18,34 @@ int saturate(double whole) {
 std::mutex gMetricsMutex;
 std::shared_ptr<const TLQPrinterMetricsSource> gMetricsSource;
 
+std::mutex gSettingsMutex;
+
+TLQModelSettings& settings() {
+    static TLQModelSettings s;
+    return s;
+}
+
 }  // namespace
 
 int Round(double value) { return saturate(std::nearbyint(value)); }
 int Trunc(double value) { return saturate(std::trunc(value)); }
 
-TLQModelSettings& ModelSettings() {
-    static TLQModelSettings settings;
-    return settings;
+const TLQModelSettings ModelSettings() {
+    std::lock_guard lock(gSettingsMutex);
+    return settings();
+}
+
+void SetModelSettings(const TLQModelSettings& s) {
+    std::lock_guard lock(gSettingsMutex);
+    settings() = s;
 }
 
 void TakeModelWordsFromLanguage() {
-    ModelSettings().ImageWord = LangString(1098);
-    ModelSettings().NewWord = LangString(1046);
+    TLQModelSettings s = ModelSettings();
+    s.ImageWord = LangString(1098);
+    s.NewWord = LangString(1046);
+    s.LanguageCode = LangString(1000).toUpper() == QStringLiteral("DEUTSCH") ? 1 : 2;
+    SetModelSettings(s);
 }
 
 void SetPrinterMetricsSource(std::shared_ptr<const TLQPrinterMetricsSource> source) {
@@ -63,11 +78,39 @@ int PrinterMetric(TPrinterMetric which) {
     return 0;
 }
 
+int TLQPrinterMetrics::Metric(TPrinterMetric which) const {
+    switch (which) {
+    case TPrinterMetric::ResolutionX: return ResolutionX;
+    case TPrinterMetric::ResolutionY: return ResolutionY;
+    case TPrinterMetric::PrintableWidth: return PrintableWidth;
+    case TPrinterMetric::PrintableHeight: return PrintableHeight;
+    case TPrinterMetric::PaperWidth: return PaperWidth;
+    case TPrinterMetric::PaperHeight: return PaperHeight;
+    case TPrinterMetric::OffsetX: return OffsetX;
+    case TPrinterMetric::OffsetY: return OffsetY;
+    }
+    return 0;
+}
+
+TLQPrinterMetrics PrinterMetrics() {
+    using M = TPrinterMetric;
+    return {PrinterMetric(M::ResolutionX),    PrinterMetric(M::ResolutionY), PrinterMetric(M::PrintableWidth),
+            PrinterMetric(M::PrintableHeight), PrinterMetric(M::PaperWidth),  PrinterMetric(M::PaperHeight),
+            PrinterMetric(M::OffsetX),         PrinterMetric(M::OffsetY)};
+}
+
+int OutputResolution(const TLQModelSettings& s, const TLQPrinterMetrics& printer) {
+    const int dpi = s.UsePrinterResolution ? printer.ResolutionX : int(s.DefaultResolution);
+    return dpi > 0 ? dpi : 300;
+}
+
 int OutputResolution() {
-    const TLQModelSettings& s = ModelSettings();
+    const TLQModelSettings s = ModelSettings();
     const int dpi = s.UsePrinterResolution ? PrinterMetric(TPrinterMetric::ResolutionX) : int(s.DefaultResolution);
     return dpi > 0 ? dpi : 300;
 }
+
+TLQJobSettings TLQJobSettings::Current() { return {ModelSettings(), PrinterMetrics()}; }
 
 double PixelsToCm(double pixels, double dpi) { return pixels * kCmPerInch / dpi; }
 int CmToPixels(double cm, double dpi) { return Round(cm * dpi / kCmPerInch); }

@@ -30,8 +30,14 @@ struct TLQModelSettings {
     int ThumbHeight = 64;
     int PreviewMode = 0;                  // 0 previews up to half the screen, 1 up to the screen, else full size
 };
-TLQModelSettings& ModelSettings();
-// Takes the image word and the word for "new" from the loaded language texts (even when empty).
+// The settings in force, as a copy: safe from any thread. A job takes one copy when it is
+// made (TLQJobSettings) and reads only that, so it sees one state from start to end.
+const TLQModelSettings ModelSettings();
+// Replaces the settings (the user-interface thread does, from the configuration).
+void SetModelSettings(const TLQModelSettings& settings);
+// Takes the model's words from the loaded language texts (even when empty): the image word
+// (text 1098), the word for "new" (text 1046) and the language code (text 1000 upper-cased
+// "DEUTSCH" gives 1, anything else 2).
 void TakeModelWordsFromLanguage();
 
 // Printer metrics the model uses. A source answers empty when the printer can't be asked;
@@ -48,19 +54,47 @@ enum class TPrinterMetric {
     OffsetY,
 };
 
+// A source asks the printer (a QPrinter, say), which only the user-interface thread may do: a
+// job asks its snapshot (TLQJobSettings) instead.
 class TLQPrinterMetricsSource {
 public:
     virtual ~TLQPrinterMetricsSource() = default;
     virtual std::optional<int> Metric(TPrinterMetric which) const = 0;
 };
 
-// Installs the source for the current printer (null: no printer). Safe from any thread.
+// Installs the source for the current printer (null: no printer).
 void SetPrinterMetricsSource(std::shared_ptr<const TLQPrinterMetricsSource> source);
+// One metric, from the source or its fall-back (asked on the calling thread).
 int PrinterMetric(TPrinterMetric which);
+
+// All metrics at once, fall-backs applied: a value to hand to another thread.
+struct TLQPrinterMetrics {
+    int ResolutionX = 300, ResolutionY = 300;
+    int PrintableWidth = 2480, PrintableHeight = 3508;
+    int PaperWidth = 2480, PaperHeight = 3508;
+    int OffsetX = 0, OffsetY = 0;
+
+    int Metric(TPrinterMetric which) const;
+    bool operator==(const TLQPrinterMetrics&) const = default;
+};
+// Asks the source for every metric now.
+TLQPrinterMetrics PrinterMetrics();
 
 // The resolution with which pixel counts become centimetres: the printer's horizontal
 // resolution or the configured default; 0 or a failing printer gives 300.
 int OutputResolution();
+int OutputResolution(const TLQModelSettings& settings, const TLQPrinterMetrics& printer);
+
+// What a print or save job reads of the process-wide settings and the printer: taken once on
+// the user-interface thread when the job is made, and carried by the job to its thread.
+struct TLQJobSettings {
+    TLQModelSettings Model;
+    TLQPrinterMetrics Printer;
+
+    // The settings and printer metrics in force now (on the user-interface thread).
+    static TLQJobSettings Current();
+    int OutputResolution() const { return ::OutputResolution(Model, Printer); }
+};
 
 double PixelsToCm(double pixels, double dpi);
 int CmToPixels(double cm, double dpi);

@@ -1,10 +1,10 @@
 #include "model/LQSets.h"
 
+#include "lang/LQLang.h"
 #include "model/LQFiles.h"
 #include "model/LQHelpers.h"
 #include "model/LQMeasures.h"
 #include "model/LQValues.h"
-#include "shell/LQLang.h"
 
 #include <tuple>
 #include <utility>

@@ -2,11 +2,11 @@
 
 #include <QFileInfo>
 
+#include "lang/LQLang.h"
 #include "model/LQFiles.h"
 #include "model/LQImage.h"
 #include "model/LQMeasures.h"
 #include "model/LQValues.h"
-#include "shell/LQLang.h"
 
 namespace {
 
@@ -47,21 +47,14 @@ QString resolveImagePath(const QString& stored, const QString& path) {
 
 // ---- Areas ----------------------------------------------------------------------------------
 
-TLQTemplateArea::~TLQTemplateArea() { ReleaseImage(FImage); }
-
-void TLQTemplateArea::SetImage(TLQImage* image) {
-    ReleaseImage(FImage);
-    FImage = image;
-}
-
 void TLQTemplateArea::Assign(const TLQTemplateArea& s) {
     CopyFields(s);
-    SetImage(s.FImage ? new TLQImage(s.FImage->FileName) : nullptr);
+    SetImage(s.FImage ? MakeImage(s.FImage->FileName) : TLQImageRef());
 }
 
 void TLQTemplateArea::AssignSharing(const TLQTemplateArea& s) {
     CopyFields(s);
-    SetImage(s.FImage ? s.FImage->AddRef() : nullptr);
+    SetImage(s.FImage);
 }
 
 void TLQTemplateArea::CopyFields(const TLQTemplateArea& s) {
@@ -102,7 +95,7 @@ bool TLQTemplateArea::Read(TLQValueReader& r, const QString& path, int version) 
     QString stored;
     if (r.ReadString(stored)) {
         const QString resolved = version >= 3 ? resolveImagePath(stored, path) : stored;
-        SetImage(storedFileName(resolved).isEmpty() ? nullptr : new TLQImage(resolved));
+        SetImage(storedFileName(resolved).isEmpty() ? TLQImageRef() : MakeImage(resolved));
     }
     if (version > 5)
         for (std::int32_t* c : {&Crop.Left, &Crop.Top, &Crop.Width, &Crop.Height}) r.ReadInteger(*c);
@@ -205,11 +198,11 @@ void TLQTemplate::AssignSharing(const TLQTemplate& source) {
     Modified = source.Modified;
 }
 
-std::unique_ptr<TLQTemplate> TLQTemplate::MakeJobCopy() const {
+std::unique_ptr<TLQTemplate> TLQTemplate::MakeJobCopy(const TLQJobSettings& settings) const {
     auto copy = std::make_unique<TLQTemplate>();
     copy->AssignSharing(*this);
     for (int i = 0; i < AreaCount(); ++i)
-        if (Area(i).IsTextArea()) copy->Area(i).Text.SetText(Area(i).ExpandText());
+        if (Area(i).IsTextArea()) copy->Area(i).Text.SetText(Area(i).ExpandText(settings));
     return copy;
 }
 

@@ -10,9 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "model/LQImage.h"
+#include "model/LQMeasures.h"
 #include "model/LQSets.h"
 
-class TLQImage;
 class TLQTemplate;
 class TLQValueReader;
 class TLQValueWriter;
@@ -35,28 +36,31 @@ public:
     enum TKind : std::uint8_t { Ordinary = 0, Line = 3, Rectangle = 4, Ellipse = 5 };
 
     explicit TLQTemplateArea(TLQTemplate* owner = nullptr) : Template(owner) {}
-    ~TLQTemplateArea();
+    ~TLQTemplateArea() = default;
     TLQTemplateArea(const TLQTemplateArea&) = delete;
     TLQTemplateArea& operator=(const TLQTemplateArea&) = delete;
 
     // Copies every stored field and the text; the image is not shared: the copy gets a new
-    // image that carries only the source image's file name.
+    // image that carries only the source image's file name (and never deletes that file).
     void Assign(const TLQTemplateArea& source);
     // Copies like Assign but holds the very image object of `source` (one more reference), so
     // images without a file name or with unsaved changes survive in the copy.
     void AssignSharing(const TLQTemplateArea& source);
     // Derives zero column and row counts from the area and cell sizes; the background has no gaps.
     void AdjustCounts();
-    // The text with its image placeholders replaced, lines joined with CR LF.
+    // The text with its image placeholders replaced, lines joined with CR LF: with the settings
+    // in force, or (a job, on its thread) with the settings it carries.
     QString ExpandText() const;
+    QString ExpandText(const TLQJobSettings& settings) const;
 
     bool IsImageArea() const { return CellWidth > 0 && CellHeight > 0; }
     bool IsTextArea() const { return !Text.IsEmpty(); }
     bool IsBackground() const { return Name == QStringLiteral("Background"); }
 
-    TLQImage* Image() const { return FImage; }
-    // Takes over one reference of `image` (may be null) and releases the previous one.
-    void SetImage(TLQImage* image);
+    TLQImage* Image() const { return FImage.get(); }
+    const TLQImageRef& ImageRef() const { return FImage; }
+    // Holds `image` (may be empty) instead of the previous one.
+    void SetImage(TLQImageRef image) { FImage = std::move(image); }
 
     // The area record. `path` is the file being read or written (image references are
     // relative to its folder); `imageMode` 0 stores no image paths.
@@ -86,7 +90,7 @@ private:
     // Every stored field and the text, not the image.
     void CopyFields(const TLQTemplateArea& source);
 
-    TLQImage* FImage = nullptr;
+    TLQImageRef FImage;
 };
 
 class TLQTemplate {
@@ -100,8 +104,9 @@ public:
     // Copies everything with the areas sharing their images (AssignSharing): undo snapshots.
     void AssignSharing(const TLQTemplate& source);
     // The copy a print or save job works on while the user goes on editing: images shared,
-    // and every text area's placeholders resolved now, at the moment the job starts.
-    std::unique_ptr<TLQTemplate> MakeJobCopy() const;
+    // and every text area's placeholders resolved now, with the job's settings, at the moment
+    // the job starts.
+    std::unique_ptr<TLQTemplate> MakeJobCopy(const TLQJobSettings& settings) const;
 
     // With messages off nothing is shown (loading a template folder). A load that fails for
     // any reason leaves the template as it was.
@@ -117,7 +122,8 @@ public:
     // Appends a new area owned by this template and answers it.
     TLQTemplateArea& AddArea();
     int AreaCount() const { return int(Areas.size()); }
-    TLQTemplateArea& Area(int i) const { return *Areas[std::size_t(i)]; }
+    const TLQTemplateArea& Area(int i) const { return *Areas[std::size_t(i)]; }
+    TLQTemplateArea& Area(int i) { return *Areas[std::size_t(i)]; }
 
     QString FileName;
     QString Name;

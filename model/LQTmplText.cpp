@@ -29,8 +29,8 @@ constexpr TKeyword kKeywords[] = {
     {u"Farbtiefe", u"ColDepth", TFact::Depth}, {u"Größe", u"Size", TFact::Size},
 };
 
-std::optional<TFact> factOf(const QString& keyword) {
-    const bool german = ModelSettings().LanguageCode == 1;
+std::optional<TFact> factOf(const QString& keyword, int languageCode) {
+    const bool german = languageCode == 1;
     for (const TKeyword& k : kKeywords)
         if (keyword == QString::fromUtf16(german ? k.German : k.English)) return k.Fact;
     return std::nullopt;
@@ -93,8 +93,10 @@ std::optional<std::int32_t> areaNumberAt(const QString& token, qsizetype start, 
 
 }  // namespace
 
-QString TLQTemplateArea::ExpandText() const {
-    const QString& word = ModelSettings().ImageWord;
+QString TLQTemplateArea::ExpandText() const { return ExpandText(TLQJobSettings::Current()); }
+
+QString TLQTemplateArea::ExpandText(const TLQJobSettings& settings) const {
+    const QString word = settings.Model.ImageWord;
     // The value a placeholder token stands for, or nothing when it is not a placeholder.
     const auto expand = [&](const QString& token) -> std::optional<QString> {
         if (!token.startsWith(word) || !Template) return std::nullopt;
@@ -110,9 +112,9 @@ QString TLQTemplateArea::ExpandText() const {
         }
         if (!source) return std::nullopt;
         if (end >= token.size()) return std::nullopt;  // no separator
-        const std::optional<TFact> fact = factOf(token.mid(end + 1));
+        const std::optional<TFact> fact = factOf(token.mid(end + 1), settings.Model.LanguageCode);
         if (!fact) return std::nullopt;
-        return valueOf(*fact, *source->Image(), *source->Image()->PixelFacts());
+        return valueOf(*fact, *source->Image(), *source->Image()->PixelFacts(settings.OutputResolution()));
     };
 
     // Each line is searched from its start and, after a replacement, only behind the inserted

@@ -118,4 +118,12 @@ HLQMEM createDib(std::int32_t width, std::int32_t height, int bitCount) {
     return mem;
 }
 
+void dibUnpackIndices(const std::uint8_t* row, int bits, int width, std::uint8_t* out) {
+    if (bits == 8) {
+        std::memcpy(out, row, std::size_t(width));
+        return;
+    }
+    for (int x = 0; x < width; ++x) out[x] = std::uint8_t(dibIndexAt(row, bits, x));
+}
+
 }  // namespace lqp

@@ -73,6 +73,70 @@ LQP_API const char* dibCheckText(DibCheck c);
 // geometry is invalid.
 LQP_API HLQMEM createDib(std::int32_t width, std::int32_t height, int bitCount);
 
+// ---- Rows and packed pixels: the one way every part of the program addresses them ----
+
+// The pixel rows of a packed DIB: `height` rows of `rowSize` bytes (padded to 4) from
+// `pixels`, stored bottom-up. Byte is std::uint8_t or const std::uint8_t.
+template <class Byte>
+class DibRows {
+public:
+    DibRows() = default;
+    DibRows(Byte* pixels, std::size_t rowSize, int height) : pixels_(pixels), rowSize_(rowSize), height_(height) {}
+    // Row i in memory order: 0 is the bottom row of the picture.
+    Byte* memoryRow(int i) const { return pixels_ + std::size_t(i) * rowSize_; }
+    // Row y of the picture, counted from the top.
+    Byte* imageRow(int y) const { return memoryRow(height_ - 1 - y); }
+    Byte* pixels() const { return pixels_; }
+    std::size_t rowSize() const { return rowSize_; }
+    int height() const { return height_; }
+
+private:
+    Byte* pixels_ = nullptr;
+    std::size_t rowSize_ = 0;
+    int height_ = 0;
+};
+
+// The rows of the packed DIB at `dib` whose header is `h`.
+inline DibRows<std::uint8_t> dibRows(std::uint8_t* dib, const DibHeader& h) {
+    return {dib + dibPixelOffset(h), std::size_t(dibRowSize(h)), h.height};
+}
+inline DibRows<const std::uint8_t> dibRows(const std::uint8_t* dib, const DibHeader& h) {
+    return {dib + dibPixelOffset(h), std::size_t(dibRowSize(h)), h.height};
+}
+
+// Pixel x of a row of 1-, 2-, 4- or 8-bit palette indices, the most significant bits first.
+inline std::uint32_t dibIndexAt(const std::uint8_t* row, int bits, int x) {
+    switch (bits) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+    case 2: return (row[x >> 2] >> (6 - 2 * (x & 3))) & 3u;
+    case 4: return (x & 1) ? row[x >> 1] & 0x0Fu : row[x >> 1] >> 4u;
+    default: return row[x];
+    }
+}
+
+// Sets pixel x of such a row to index v (its low `bits` bits).
+inline void dibSetIndex(std::uint8_t* row, int bits, int x, std::uint32_t v) {
+    switch (bits) {
+    case 1: {
+        const unsigned bit = 0x80u >> (x & 7);
+        row[x >> 3] = std::uint8_t((v & 1u) ? row[x >> 3] | bit : row[x >> 3] & ~bit);
+        break;
+    }
+    case 2: {
+        const int shift = 6 - 2 * (x & 3);
+        row[x >> 2] = std::uint8_t((row[x >> 2] & ~(3u << shift)) | ((v & 3u) << shift));
+        break;
+    }
+    case 4:
+        row[x >> 1] = std::uint8_t((x & 1) ? (row[x >> 1] & 0xF0u) | (v & 0x0Fu) : (row[x >> 1] & 0x0Fu) | ((v & 0x0Fu) << 4));
+        break;
+    default: row[x] = std::uint8_t(v);
+    }
+}
+
+// The `width` indices of such a row, one byte each.
+LQP_API void dibUnpackIndices(const std::uint8_t* row, int bits, int width, std::uint8_t* out);
+
 // Little-endian field access used by every binary reader and writer.
 inline std::uint16_t getLe16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 inline std::uint32_t getLe32(const std::uint8_t* p) {

@@ -5,8 +5,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <random>
 #include <vector>
 
 namespace lqp {
@@ -30,6 +32,42 @@ std::string xdgFolder(const char* variable, const char* fallbackBelowHome) {
         base = std::string(home && *home ? home : "/tmp") + "/" + fallbackBelowHome;
     }
     return base + "/lumquil";
+}
+
+// The file `path` names once every symbolic link is followed (at most 40, as the kernel
+// follows them); the path itself when it is no link. A link to a file that does not exist yet
+// names where that file will be.
+std::string followLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char buf[4096];
+        const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+        if (n <= 0 || std::size_t(n) == sizeof buf) break;
+        const std::string link(buf, std::size_t(n));
+        path = link.front() == '/' ? link : parentOf(path) + "/" + link;
+    }
+    return path;
+}
+
+// Makes a file of a fresh name ("<target>.<random>") beside `target` with mode 0666, which the
+// kernel reduces by the umask. Answers its descriptor, or -1 with errno set.
+int createBeside(const std::string& target, std::string& name) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[20];
+        std::snprintf(suffix, sizeof suffix, ".%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+        name = target + suffix;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Flushes the folder entry of a renamed file, so that the new name survives a crash too.
+void syncFolderOf(const std::string& file) {
+    const int folder = ::open(parentOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    ::fsync(folder);
+    ::close(folder);
 }
 
 }  // namespace
@@ -63,26 +101,14 @@ std::string userCacheFolder() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
 std::string userDataFolder() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
 
 ReplaceResult replaceFile(const std::string& path, const std::function<bool(const std::string&)>& write) {
-    std::error_code ec;
-    std::string target = path;
-    if (std::filesystem::is_symlink(path, ec)) {
-        const std::filesystem::path real = std::filesystem::canonical(path, ec);
-        if (!ec) target = real.string();
-    }
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    const std::string target = followLinks(path);
+    std::string temp;
+    const int fd = createBeside(target, temp);
     if (fd < 0) return ReplaceResult::CannotCreate;
     struct stat st {};
-    mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);  // mkstemp's 0600 is kept where the file system has no modes
+    if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);  // may fail where there are no modes
     ::close(fd);
+
     ReplaceResult result = ReplaceResult::WriteFailed;
     if (write(temp)) {
         const int written = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
@@ -90,7 +116,13 @@ ReplaceResult replaceFile(const std::string& path, const std::function<bool(cons
         if (written >= 0) ::close(written);
         if (flushed) result = ::rename(temp.c_str(), target.c_str()) == 0 ? ReplaceResult::Replaced : ReplaceResult::CannotReplace;
     }
-    if (result != ReplaceResult::Replaced) ::unlink(temp.c_str());
+    if (result == ReplaceResult::Replaced) {
+        syncFolderOf(target);
+        return result;
+    }
+    const int why = errno;
+    ::unlink(temp.c_str());
+    errno = why;
     return result;
 }
 

@@ -26,11 +26,14 @@ LQP_API std::string userDataFolder();
 // How replaceFile ended.
 enum class ReplaceResult { Replaced, CannotCreate, WriteFailed, CannotReplace };
 
-// Writes a new version of `path` (of the file a symbolic link names): `write` fills a file made
-// under a unique temporary name beside it, and only when `write` answers true is that file
-// flushed to disk and renamed over `path`. The file keeps the old one's mode; a new one gets
-// 0666 less the umask. On every failure the temporary file is removed and `path` is left as
-// it was.
+// The one way the program writes a new version of a file below Qt (Qt code uses QSaveFile,
+// which keeps the same promises). `write` fills a file made under a fresh name beside `path`
+// (beside the file a symbolic link names, following every link, so the link stays); only when
+// `write` answers true is that file flushed to disk (fsync) and renamed over the target. The
+// new file has the old one's mode; a file that did not exist gets 0666 less the umask, as the
+// kernel applies it when the file is made (the process umask is never changed, so other
+// threads making files meanwhile are not affected). On every failure the temporary file is
+// removed, the target is left as it was and errno tells why.
 LQP_API ReplaceResult replaceFile(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
 
 }  // namespace lqp

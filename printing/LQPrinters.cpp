@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "lang/LQLang.h"
 #include "model/LQFiles.h"
 #include "model/LQValues.h"
-#include "shell/LQLang.h"
 
 namespace {
 
@@ -49,24 +49,19 @@ void TLQProfileInfo::Change(int& field, int value) {
     if (FOwner) FOwner->MarkModified();
 }
 
-void TLQProfileInfo::SetRed(int value) { Change(FRed, std::clamp(value, 1, 255)); }
-void TLQProfileInfo::SetGreen(int value) { Change(FGreen, std::clamp(value, 1, 255)); }
-void TLQProfileInfo::SetBlue(int value) { Change(FBlue, std::clamp(value, 1, 255)); }
-void TLQProfileInfo::SetBright(int value) { Change(FBright, std::clamp(value, -255, 255)); }
-void TLQProfileInfo::SetContrast(int value) { Change(FContrast, std::clamp(value, -255, 255)); }
-void TLQProfileInfo::SetSharpness(int value) { Change(FSharpness, std::clamp(value, -9, 9)); }
-void TLQProfileInfo::SetGamma(int value) { Change(FGamma, std::clamp(value, 10, 50)); }
+void TLQProfileInfo::SetRed(int value) { Change(FValues.Red, std::clamp(value, 1, 255)); }
+void TLQProfileInfo::SetGreen(int value) { Change(FValues.Green, std::clamp(value, 1, 255)); }
+void TLQProfileInfo::SetBlue(int value) { Change(FValues.Blue, std::clamp(value, 1, 255)); }
+void TLQProfileInfo::SetBright(int value) { Change(FValues.Bright, std::clamp(value, -255, 255)); }
+void TLQProfileInfo::SetContrast(int value) { Change(FValues.Contrast, std::clamp(value, -255, 255)); }
+void TLQProfileInfo::SetSharpness(int value) { Change(FValues.Sharpness, std::clamp(value, -9, 9)); }
+void TLQProfileInfo::SetGamma(int value) { Change(FValues.Gamma, std::clamp(value, 10, 50)); }
 void TLQProfileInfo::SetKind(int kind) { Change(FKind, kind); }
 
 void TLQProfileInfo::SetName(const QString& name) {
     if (FName == name) return;
     FName = name;
     if (FOwner) FOwner->MarkModified();
-}
-
-bool TLQProfileInfo::IsNeutral() const {
-    return FBright == 0 && FContrast == 0 && FRed == 10 && FGreen == 10 && FBlue == 10 && FSharpness == 0 &&
-           FGamma == 10;
 }
 
 // ---- TLQProfile ------------------------------------------------------------------------------
@@ -82,12 +77,26 @@ TLQProfileInfo& TLQProfile::AddProfile() {
     return *FProfiles.back();
 }
 
+int TLQProfile::CurrentIndex() const {
+    const int entries = std::max(Count(), 1);  // an empty list counts with its default entry
+    return FCurrent < 0 || FCurrent > entries ? 0 : FCurrent;
+}
+
+const TLQProfileInfo& TLQProfile::Current() const {
+    static const TLQProfileInfo defaults(nullptr);
+    const int index = CurrentIndex();
+    return index < Count() ? Profile(index) : defaults;
+}
+
 TLQProfileInfo& TLQProfile::Current() {
-    if (FCurrent < 0) FCurrent = 0;
-    if (FProfiles.empty()) AddProfile();
-    if (FCurrent == Count()) AddProfile();
-    if (FCurrent > Count()) FCurrent = 0;
+    FCurrent = CurrentIndex();
+    while (Count() <= FCurrent) AddProfile();
     return Profile(FCurrent);
+}
+
+TLQCorrection TLQProfile::CorrectionFor(bool grayImage) const {
+    if (FProfiles.empty()) return {};
+    return Profile(grayImage && Count() > 1 ? 1 : 0).Correction();
 }
 
 bool TLQProfile::LoadFromFile(const QString& fileName) {

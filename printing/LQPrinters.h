@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/LQDib.h"
+
 class TLQProfile;
 
 // One set of corrections. Every setter clamps to the field's range; a change to a different
@@ -16,13 +18,13 @@ class TLQProfileInfo {
 public:
     explicit TLQProfileInfo(TLQProfile* owner) : FOwner(owner) {}
 
-    int Red() const { return FRed; }              // 1..255, neutral 10
-    int Green() const { return FGreen; }          // 1..255, neutral 10
-    int Blue() const { return FBlue; }            // 1..255, neutral 10
-    int Bright() const { return FBright; }        // -255..255, neutral 0
-    int Contrast() const { return FContrast; }    // -255..255, neutral 0
-    int Sharpness() const { return FSharpness; }  // -9..9, neutral 0
-    int Gamma() const { return FGamma; }          // 10..50, neutral 10
+    int Red() const { return FValues.Red; }              // 1..255, neutral 10
+    int Green() const { return FValues.Green; }          // 1..255, neutral 10
+    int Blue() const { return FValues.Blue; }            // 1..255, neutral 10
+    int Bright() const { return FValues.Bright; }        // -255..255, neutral 0
+    int Contrast() const { return FValues.Contrast; }    // -255..255, neutral 0
+    int Sharpness() const { return FValues.Sharpness; }  // -9..9, neutral 0
+    int Gamma() const { return FValues.Gamma; }          // 10..50, neutral 10
     const QString& Name() const { return FName; }
     int Kind() const { return FKind; }
 
@@ -38,20 +40,16 @@ public:
 
     TLQProfile* Owner() const { return FOwner; }
     // True when every correction is neutral.
-    bool IsNeutral() const;
+    bool IsNeutral() const { return FValues == TLQCorrection{}; }
+    // The seven corrections as the image object applies them to a scaled copy.
+    const TLQCorrection& Correction() const { return FValues; }
 
 private:
     friend class TLQProfile;
     void Change(int& field, int value);
 
     TLQProfile* FOwner;   // null while an entry is being read
-    int FRed = 10;
-    int FGreen = 10;
-    int FBlue = 10;
-    int FBright = 0;
-    int FContrast = 0;
-    int FSharpness = 0;
-    int FGamma = 10;
+    TLQCorrection FValues;
     QString FName = QStringLiteral("Standard");
     int FKind = 0;
 };
@@ -69,24 +67,29 @@ public:
 
     // The entries.
     int Count() const { return int(FProfiles.size()); }
+    const TLQProfileInfo& Profile(int index) const { return *FProfiles.at(std::size_t(index)); }
     TLQProfileInfo& Profile(int index) { return *FProfiles.at(std::size_t(index)); }
     // Appends a default entry and answers it.
     TLQProfileInfo& AddProfile();
 
-    // The entry that the seven values below read and write. Before each access it is made
-    // valid: a negative index becomes 0, an empty list gets a default entry, an index equal
-    // to the number of entries appends one, an index beyond that becomes 0.
-    int CurrentIndex() const { return FCurrent; }
+    // The entry that the seven values below read and write. The index is made valid before
+    // each access: a negative index is 0; an empty list counts as holding one default entry;
+    // an index equal to the number of entries names a new default entry after them; an index
+    // beyond that is 0. Reading never changes the profile: a value of an entry that does not
+    // exist yet reads as the default. Writing first makes the missing entries and stores the
+    // valid index.
+    int CurrentIndex() const;
     void SetCurrentIndex(int index) { FCurrent = index; }
+    const TLQProfileInfo& Current() const;
     TLQProfileInfo& Current();
 
-    int Bright() { return Current().Bright(); }
-    int Contrast() { return Current().Contrast(); }
-    int Red() { return Current().Red(); }
-    int Green() { return Current().Green(); }
-    int Blue() { return Current().Blue(); }
-    int Sharpness() { return Current().Sharpness(); }
-    int Gamma() { return Current().Gamma(); }
+    int Bright() const { return Current().Bright(); }
+    int Contrast() const { return Current().Contrast(); }
+    int Red() const { return Current().Red(); }
+    int Green() const { return Current().Green(); }
+    int Blue() const { return Current().Blue(); }
+    int Sharpness() const { return Current().Sharpness(); }
+    int Gamma() const { return Current().Gamma(); }
     void SetBright(int value) { Current().SetBright(value); }
     void SetContrast(int value) { Current().SetContrast(value); }
     void SetRed(int value) { Current().SetRed(value); }
@@ -94,6 +97,11 @@ public:
     void SetBlue(int value) { Current().SetBlue(value); }
     void SetSharpness(int value) { Current().SetSharpness(value); }
     void SetGamma(int value) { Current().SetGamma(value); }
+
+    // The corrections for an image of the given kind: entry 1 for a greyscale image when the
+    // profile has two or more entries, else entry 0 (neutral without entries). The current
+    // entry is not touched, so a print job can ask from its own thread.
+    TLQCorrection CorrectionFor(bool grayImage) const;
 
     // Reads a profile file. A file that does not exist answers false without a message; a
     // file with another signature shows a warning, one that cannot be read an error. Only a

@@ -146,7 +146,7 @@ bool BmpDecoder::decodeUncompressed(OutputDib& dib, RowProgress& report) {
         const std::uint8_t* src = data_.data() + pixelOffset_ + std::size_t(i) * rowSize;
         const int y = topDown_ ? i : int(height_) - 1 - i;
         if (bits_ <= 8) {
-            UnpackIndices(src, bits_, int(width_), indices.data());
+            lqp::dibUnpackIndices(src, bits_, int(width_), indices.data());
             src = indices.data();
         }
         pixelsToBgr(src, dib.row(y));

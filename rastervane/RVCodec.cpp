@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Files.h"
 #include "rastervane/RVDib.h"
 
 namespace rv {
@@ -70,9 +71,7 @@ bool OutputDib::create(std::int64_t width, std::int64_t height) {
     if (!block_) return false;
     header_ = static_cast<std::uint8_t*>(lqMemLock(block_.get()));
     width_ = int(width);
-    height_ = int(height);
-    rowSize_ = std::size_t(lqp::dibRowSize(width, 24));
-    bits_ = header_ + lqp::kDibHeaderSize;
+    rows_ = lqp::dibRows(header_, lqp::readDibHeader(header_));
     return true;
 }
 
@@ -83,7 +82,8 @@ void OutputDib::setResolution(std::int32_t xPelsPerMeter, std::int32_t yPelsPerM
 
 HLQMEM OutputDib::release() {
     if (header_) lqMemUnlock(block_.get());
-    header_ = bits_ = nullptr;
+    header_ = nullptr;
+    rows_ = {};
     return block_.release();
 }
 
@@ -93,8 +93,7 @@ bool InputDib::open(HLQMEM dib) {
     if (!RVCheckDib(dib, &info_)) return false;
     handle_ = dib;
     dib_ = static_cast<const std::uint8_t*>(lqMemLock(dib));
-    rowSize_ = std::size_t(lqp::dibRowSize(info_));
-    bits_ = dib_ + lqp::dibPixelOffset(info_);
+    rows_ = lqp::dibRows(dib_, info_);
     if (info_.bitCount <= 8) {
         table_ = {dib_ + info_.size, std::size_t(lqp::dibColorCount(info_)) * 4};
         for (std::size_t i = 0; i < table_.size() / 4; ++i) colors_.set(i, table_[i * 4 + 2], table_[i * 4 + 1], table_[i * 4]);
@@ -123,16 +122,6 @@ void ColorTable::toBgr(const std::uint8_t* indices, int width, std::uint8_t* out
     for (int x = 0; x < width; ++x, out += 3) std::memcpy(out, entries_[indices[x]].data(), 3);
 }
 
-void UnpackIndices(const std::uint8_t* packed, int bits, int width, std::uint8_t* out) {
-    if (bits == 8) {
-        std::memcpy(out, packed, std::size_t(width));
-        return;
-    }
-    const int perByte = 8 / bits;
-    const std::uint8_t mask = std::uint8_t((1u << bits) - 1);
-    for (int x = 0; x < width; ++x) out[x] = (packed[x / perByte] >> (8 - bits * (x % perByte + 1))) & mask;
-}
-
 std::uint8_t MaskedComponent(std::uint32_t value, std::uint32_t mask) {
     if (mask == 0) return 0;
     const int shift = std::countr_zero(mask);
@@ -151,7 +140,7 @@ void InputDib::rowToBgr(int y, std::uint8_t* out) const {
         return;
     case 1: case 4: case 8: {
         scratch_.resize(std::size_t(w));
-        UnpackIndices(src, bits(), w, scratch_.data());
+        lqp::dibUnpackIndices(src, bits(), w, scratch_.data());
         colors_.toBgr(scratch_.data(), w, out);
         return;
     }
@@ -220,55 +209,29 @@ bool ReadFileStart(const std::string& path, std::size_t count, std::vector<std::
     return !failed;
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
-    const auto slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    std::string pattern = folder + "/.lqsave-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        RVSetLastError(kRVErrOpen, "Can't create file " + path + ": " + std::strerror(errno));
-        return;
-    }
-    // mkstemp makes the file private; give it the target's mode, or the usual 0644.
-    struct stat target {};
-    ::fchmod(fd, ::stat(path.c_str(), &target) == 0 ? (target.st_mode & 07777) : 0644);
-    temp_ = pattern;
-    file_ = ::fdopen(fd, "wb");
-    if (!file_) {
-        ::close(fd);
-        ::unlink(temp_.c_str());
-        RVSetLastError(kRVErrOpen, "Can't create file " + path);
-    }
-}
-
-OutputFile::~OutputFile() {
-    if (file_) {
-        std::fclose(file_);
-        ::unlink(temp_.c_str());
-    }
-}
-
-bool OutputFile::write(const void* data, std::size_t size) {
-    if (!file_ || failed_) return false;
-    if (size && std::fwrite(data, 1, size, file_) != size) failed_ = true;
-    return !failed_;
-}
-
-bool OutputFile::commit() {
-    if (!file_) return false;
-    bool good = !failed_ && std::fflush(file_) == 0 && std::ferror(file_) == 0;
-    good = std::fclose(file_) == 0 && good;
-    file_ = nullptr;
-    if (good && std::rename(temp_.c_str(), path_.c_str()) == 0) return true;
+bool WriteFileThrough(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+    bool refused = false;  // `write` answered false and has said why
+    const lqp::ReplaceResult r = lqp::replaceFile(path, [&](const std::string& temp) {
+        std::FILE* f = std::fopen(temp.c_str(), "wb");
+        if (!f) return false;
+        refused = !write(f);
+        const bool good = !refused && std::fflush(f) == 0 && std::ferror(f) == 0;
+        return std::fclose(f) == 0 && good;
+    });
+    if (r == lqp::ReplaceResult::Replaced) return true;
+    if (refused) return false;
     const std::string reason = std::strerror(errno);
-    ::unlink(temp_.c_str());
-    RVSetLastError(kRVErrWrite, "Write error in file " + path_ + ": " + reason);
+    if (r == lqp::ReplaceResult::CannotCreate) RVSetLastError(kRVErrOpen, "Can't create file " + path + ": " + reason);
+    else RVSetLastError(kRVErrWrite, "Write error in file " + path + ": " + reason);
     return false;
 }
 
 bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-    OutputFile out(path);
-    return out.ok() && out.write(bytes) && out.commit();
+    // A short write shows in the stream's error state, which WriteFileThrough reports.
+    return WriteFileThrough(path, [&](std::FILE* f) {
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+        return true;
+    });
 }
 
 }  // namespace rv

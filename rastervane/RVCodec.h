@@ -1,6 +1,6 @@
 // Building blocks shared by the pack's readers and writers: a bounded byte reader, the 24-bit
 // output image of every reader, a read-only view of a DIB handed to a writer, whole-file
-// reading and a file writer that replaces its target only when everything was written.
+// reading and writing a file so that it is replaced only when everything was written.
 #pragma once
 
 #include <QList>
@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -48,20 +49,18 @@ class OutputDib {
 public:
     // Records the pack's last error and answers false when the size is invalid or too large.
     bool create(std::int64_t width, std::int64_t height);
-    std::uint8_t* row(int y) const { return bits_ + std::size_t(height_ - 1 - y) * rowSize_; }
+    std::uint8_t* row(int y) const { return rows_.imageRow(y); }
     int width() const { return width_; }
-    int height() const { return height_; }
+    int height() const { return rows_.height(); }
     void setResolution(std::int32_t xPelsPerMeter, std::int32_t yPelsPerMeter);
     // Hands the finished DIB to the caller (unlocked).
     HLQMEM release();
 
 private:
     lqp::MemOwner block_;
-    std::uint8_t* bits_ = nullptr;
     std::uint8_t* header_ = nullptr;
+    lqp::DibRows<std::uint8_t> rows_;
     int width_ = 0;
-    int height_ = 0;
-    std::size_t rowSize_ = 0;
 };
 
 // Up to 256 colours; every entry not set is black, so any 8-bit index is safe to look up.
@@ -78,9 +77,6 @@ private:
     std::array<std::array<std::uint8_t, 3>, 256> entries_ {};
 };
 
-// Unpacks a row of 1-, 2-, 4- or 8-bit indices (most significant bits first) to one byte each.
-void UnpackIndices(const std::uint8_t* packed, int bits, int width, std::uint8_t* out);
-
 // A writer's read-only view of a valid DIB of 1, 4, 8, 16, 24 or 32 bits.
 class InputDib {
 public:
@@ -93,8 +89,8 @@ public:
     int width() const { return info_.width; }
     int height() const { return info_.height; }
     int bits() const { return info_.bitCount; }
-    const std::uint8_t* row(int y) const { return bits_ + std::size_t(info_.height - 1 - y) * rowSize_; }
-    std::size_t rowSize() const { return rowSize_; }
+    const std::uint8_t* row(int y) const { return rows_.imageRow(y); }
+    std::size_t rowSize() const { return rows_.rowSize(); }
     // The colour table (entries in blue, green, red, reserved order), empty above 8 bits.
     std::span<const std::uint8_t> colorTable() const { return table_; }
     QList<QRgb> palette() const;
@@ -106,12 +102,11 @@ public:
 private:
     HLQMEM handle_ = nullptr;
     const std::uint8_t* dib_ = nullptr;
-    const std::uint8_t* bits_ = nullptr;
+    lqp::DibRows<const std::uint8_t> rows_;
     std::span<const std::uint8_t> table_;
     ColorTable colors_;
     mutable std::vector<std::uint8_t> scratch_;
     lqp::DibHeader info_;
-    std::size_t rowSize_ = 0;
     std::uint32_t masks_[3] = {0, 0, 0};
 };
 
@@ -146,31 +141,14 @@ HLQMEM Decode(const char* operation, std::span<const std::uint8_t> data, const R
 // Reads at most the first `count` bytes of a file (fewer when it is shorter).
 bool ReadFileStart(const std::string& path, std::size_t count, std::vector<std::uint8_t>& out);
 
-// Writes a file through a temporary file in the same folder; commit() renames it over the
-// target. Without a successful commit the target stays as it was and the temporary file is
-// removed.
-class OutputFile {
-public:
-    explicit OutputFile(const std::string& path);
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    // False (with kRVErrOpen recorded) when the temporary file could not be created.
-    bool ok() const { return file_ != nullptr; }
-    std::FILE* file() const { return file_; }
-    bool write(const void* data, std::size_t size);
-    bool write(std::span<const std::uint8_t> bytes) { return write(bytes.data(), bytes.size()); }
-    // Flushes, closes and renames; records kRVErrWrite and answers false on failure.
-    bool commit();
+// Writes a file through lqp::replaceFile (platform/Files.h): `write` fills the new version
+// through a stdio stream, and only when it answers true and every byte reached the disk does
+// that version replace the file; otherwise the file stays as it was. Records kRVErrOpen when
+// no new version can be made and kRVErrWrite when writing or replacing fails; a `write` that
+// answers false has recorded its own reason.
+bool WriteFileThrough(const std::string& path, const std::function<bool(std::FILE* file)>& write);
 
-private:
-    std::string path_;
-    std::string temp_;
-    std::FILE* file_ = nullptr;
-    bool failed_ = false;
-};
-
-// Writes bytes to a file through OutputFile.
+// Writes bytes to a file through WriteFileThrough.
 bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Reports progress every time the row count passes another step of 1/50 of the rows.

@@ -30,7 +30,13 @@ void RVTDib::release() {
     dib_ = nullptr;
     info_ = {};
     palette_.clear();
-    paletteBuilt_ = false;
+}
+
+void RVTDib::readPalette() {
+    const std::uint8_t* table = dib_ + info_.size;
+    const std::uint32_t n = info_.bitCount <= 8 ? ColorCount() : 0;
+    palette_.resize(qsizetype(n));
+    for (std::uint32_t i = 0; i < n; ++i) palette_[qsizetype(i)] = qRgb(table[i * 4 + 2], table[i * 4 + 1], table[i * 4]);
 }
 
 bool RVTDib::AttachDib(std::uint8_t* dib) {
@@ -56,8 +62,7 @@ bool RVTDib::AttachDib(std::uint8_t* dib) {
         }
         dib_ = dib;
         info_ = info;
-        palette_.clear();
-        paletteBuilt_ = false;
+        readPalette();
         return true;
     }
     if (check != lqp::DibCheck::Ok) {
@@ -70,24 +75,13 @@ bool RVTDib::AttachDib(std::uint8_t* dib) {
     handle_ = h;
     dib_ = dib;
     info_ = info;
+    readPalette();
     return true;
 }
 
 std::uint8_t* RVTDib::Row(int y) const {
     if (!dib_ || y < 0 || y >= info_.height) return nullptr;
-    return PixelData() + std::size_t(info_.height - 1 - y) * RowSize();
-}
-
-const QList<QRgb>& RVTDib::Palette() const {
-    if (!paletteBuilt_ && dib_) {
-        const std::uint8_t* table = dib_ + info_.size;
-        const std::uint32_t n = info_.bitCount <= 8 ? ColorCount() : 0;
-        palette_.resize(qsizetype(n));
-        for (std::uint32_t i = 0; i < n; ++i)
-            palette_[qsizetype(i)] = qRgb(table[i * 4 + 2], table[i * 4 + 1], table[i * 4]);
-        paletteBuilt_ = true;
-    }
-    return palette_;
+    return lqp::dibRows(dib_, info_).imageRow(y);
 }
 
 int RVTDib::PixelAt(int x, int y, std::uint8_t bgr[3]) const {
@@ -95,12 +89,10 @@ int RVTDib::PixelAt(int x, int y, std::uint8_t bgr[3]) const {
     const std::uint8_t* row = Row(y);
     const int bits = info_.bitCount;
     if (bits <= 8) {
-        const int perByte = 8 / bits;
-        const int index = (row[x / perByte] >> (8 - bits * (x % perByte + 1))) & ((1 << bits) - 1);
-        const std::uint8_t* entry = dib_ + info_.size + 4 * index;
-        if (std::uint32_t(index) < ColorCount()) std::memcpy(bgr, entry, 3);
+        const std::uint32_t index = lqp::dibIndexAt(row, bits, x);
+        if (index < ColorCount()) std::memcpy(bgr, dib_ + info_.size + 4 * index, 3);
         else bgr[0] = bgr[1] = bgr[2] = 0;
-        return index;
+        return int(index);
     }
     if (bits == 24) {
         std::memcpy(bgr, row + 3 * x, 3);

@@ -1,6 +1,7 @@
 // RVTDib: the image pack's DIB holder. It owns one packed DIB (platform/Dib.h) in a movable
 // memory block that stays locked while it is attached, answers the header, the colour table
-// and the pixel bits, and builds a colour table for drawing on first use.
+// and the pixel bits, and keeps the colour table as Qt colours for drawing. Nothing is filled
+// in on first read: every const member only reads, so readers on several threads never race.
 #pragma once
 
 #include <QImage>
@@ -48,8 +49,9 @@ public:
     std::size_t RowSize() const { return std::size_t(lqp::dibRowSize(info_)); }
     // Address of an image row counted from the top (rows are stored bottom-up).
     std::uint8_t* Row(int y) const;
-    // The colour table as Qt colours, built on first use (empty for 16, 24 and 32 bits).
-    const QList<QRgb>& Palette() const;
+    // The colour table as Qt colours, made when the DIB is attached (empty for 16, 24 and 32
+    // bits). A change of the table in place shows after the DIB is attached again.
+    const QList<QRgb>& Palette() const { return palette_; }
     // The colour at (x, y), y counted from the top, as blue, green, red; answers the colour
     // index for 1-, 4- and 8-bit DIBs, 0 for the others, -1 outside the image.
     int PixelAt(int x, int y, std::uint8_t bgr[3]) const;
@@ -76,12 +78,12 @@ public:
 
 private:
     void release();
+    void readPalette();
 
     HLQMEM handle_ = nullptr;
     std::uint8_t* dib_ = nullptr;
     lqp::DibHeader info_;
-    mutable QList<QRgb> palette_;
-    mutable bool paletteBuilt_ = false;
+    QList<QRgb> palette_;
 };
 
 // Checks that a block holds a valid packed DIB; on failure records kRVErrBadDib and answers

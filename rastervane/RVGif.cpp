@@ -115,7 +115,7 @@ public:
     }
     void row(int y, GifPixelType* line) {
         if (exact_) exact_->indices(original_, y, scratch_, line);
-        else UnpackIndices(view().row(y), view().bits(), width(), line);
+        else lqp::dibUnpackIndices(view().row(y), view().bits(), width(), line);
     }
 
 private:

@@ -3,13 +3,14 @@
 #include <dlfcn.h>
 
 #include <QGuiApplication>
+#include <QThread>
 #include <QWindow>
 
 #include "platform/Dib.h"
 #include "platform/Files.h"
 #include "platform/LastError.h"
 #include "rastervane/RVDib.h"
-#include "tifflib/TifErrors.h"
+#include "tifflib/Vellum32.h"
 
 namespace rv {
 
@@ -33,7 +34,11 @@ bool RVLibrary::load() {
     }
     using InitFn = short (*)(void*, const char*);
     if (auto init = reinterpret_cast<InitFn>(::dlsym(handle_, "InitDLL"))) {
-        void* window = qGuiApp ? static_cast<void*>(QGuiApplication::focusWindow()) : nullptr;
+        // Windows belong to the user-interface thread; a library first used by a job gets none.
+        const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        void* window = app && QThread::currentThread() == app->thread()
+                           ? static_cast<void*>(QGuiApplication::focusWindow())
+                           : nullptr;
         init(window, nullptr);
     }
     return true;

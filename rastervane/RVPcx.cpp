@@ -136,7 +136,7 @@ void PcxDecoder::lineToBgr(const std::uint8_t* line, std::uint8_t* out) {
         return;
     }
     if (planes_ == 1) {
-        UnpackIndices(line, bits_, w, indices_.data());
+        lqp::dibUnpackIndices(line, bits_, w, indices_.data());
     } else {
         // Bit x of plane p is bit p of the colour index.
         for (int x = 0; x < w; ++x) {
@@ -235,7 +235,7 @@ bool wrpcxfiledib(const std::string& fileName, HLQMEM dib, const RVProgress& pro
         if (mono || indexed8) {
             std::memcpy(line.data(), in.row(y), (std::size_t(in.width()) * std::size_t(bits) + 7) / 8);
         } else if (planar16) {
-            UnpackIndices(in.row(y), in.bits(), in.width(), indices.data());
+            lqp::dibUnpackIndices(in.row(y), in.bits(), in.width(), indices.data());
             for (int x = 0; x < in.width(); ++x)
                 for (int p = 0; p < 4; ++p)
                     if (indices[std::size_t(x)] >> p & 1) line[std::size_t(p) * bytesPerLine + std::size_t(x / 8)] |= std::uint8_t(0x80 >> (x % 8));

@@ -214,13 +214,12 @@ bool wrpngfiledib(const std::string& fileName, HLQMEM dib, bool interlaced, cons
         RVSetLastError(kRVErrNoMemory, "Can't allocate memory");
         return false;
     }
-    OutputFile out(fileName);
-    if (!out.ok()) return false;
-    if (!writeGuarded(w, out.file(), interlaced, progress)) {
+    const bool written = WriteFileThrough(fileName, [&](std::FILE* file) {
+        if (writeGuarded(w, file, interlaced, progress)) return true;
         if (!w.cancelled) RVSetLastError(kRVErrWrite, "PNG: " + w.err.message);
         return false;
-    }
-    return out.commit() && RVReport(progress, 100);
+    });
+    return written && RVReport(progress, 100);
 }
 
 }  // namespace rv

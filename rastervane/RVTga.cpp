@@ -222,7 +222,7 @@ bool writetgafiledib(const std::string& fileName, HLQMEM dib, const RVProgress& 
     for (int i = 0; i < in.height(); ++i) {
         std::uint8_t* dst = &raw[std::size_t(i) * std::size_t(in.width()) * bpp];
         const int y = in.height() - 1 - i;
-        if (mapped) UnpackIndices(in.row(y), in.bits(), in.width(), dst);
+        if (mapped) lqp::dibUnpackIndices(in.row(y), in.bits(), in.width(), dst);
         else in.rowToBgr(y, dst);
         if (!report.row(i + 1)) return false;
     }

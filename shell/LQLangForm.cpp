@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "shell/LQLang.h"
+#include "lang/LQLang.h"
 
 namespace {
 

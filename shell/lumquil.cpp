@@ -6,9 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "lang/LQLang.h"
 #include "platform/qt/QtMessageSink.h"
-#include "shell/LQLang.h"
-#include "shell/LQLangForm.h"
 #include "shell/Main.h"
 
 namespace {
@@ -69,9 +68,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(LQ_VERSION));
     lqp::installQtMessageSink(kApplicationTitle);
 
-    SetLanguageChoice(options.language);
-    if (!LoadLanguageLibrary()) return 1;
-    InstallQtTranslations(LanguageCodeOfCatalog(LanguageLibraryPath()));
+    if (!LoadProgramLanguage(options.language)) return 1;
 
     TMainForm mainForm;
     mainForm.show();

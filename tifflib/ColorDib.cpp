@@ -17,8 +17,7 @@ DibIn::DibIn(HLQMEM h) : handle_(h) {
     h_ = hdr;
     colors_ = lqp::dibColorCount(hdr);
     table_ = base_ + hdr.size;
-    bits_ = base_ + lqp::dibPixelOffset(hdr);
-    rowSize_ = lqp::dibRowSize(hdr);
+    rows_ = lqp::dibRows(static_cast<const std::uint8_t*>(base_), hdr);
 }
 
 DibIn::~DibIn() {
@@ -32,14 +31,14 @@ DibOut::DibOut(int width, int height, int bits, std::uint32_t tableEntries) {
     h_.height = height;
     h_.bitCount = std::uint16_t(bits);
     h_.clrUsed = tableEntries;
-    rowSize_ = lqp::dibRowSize(width, bits);
-    const std::uint64_t total = lqp::kDibHeaderSize + 4ull * tableEntries + rowSize_ * std::uint64_t(height);
+    const std::uint64_t rowSize = lqp::dibRowSize(width, bits);
+    const std::uint64_t total = lqp::kDibHeaderSize + 4ull * tableEntries + rowSize * std::uint64_t(height);
     if (width <= 0 || height <= 0 || total > kLqMemMaxBlock) return;
-    h_.sizeImage = std::uint32_t(rowSize_ * std::uint64_t(height));
+    h_.sizeImage = std::uint32_t(rowSize * std::uint64_t(height));
     block_.reset(lqMemAlloc(std::size_t(total)));
     if (!block_) return;
     lock_.emplace(block_.get());
-    if (lock_->data()) bits_ = lock_->data() + lqp::kDibHeaderSize + 4ull * tableEntries;
+    if (lock_->data()) rows_ = {lock_->data() + lqp::kDibHeaderSize + 4ull * tableEntries, std::size_t(rowSize), height};
 }
 
 void DibOut::setEntry(std::uint32_t i, std::uint8_t r, std::uint8_t g, std::uint8_t b) {

@@ -161,14 +161,13 @@ private:
     int height_, step_;
 };
 
-void putIndex(std::uint8_t* row, int bits, int x, int v) { setIndex(row, bits, x, std::uint32_t(v)); }
 
 bool mapPlain(const DibIn& in, InverseMap& inv, DibOut& out, int bits, Progress& progress) {
     for (int y = 0; y < in.height(); ++y) {
         if (!progress.report(2, y)) return false;
         const std::uint8_t* s = in.row(y);
         std::uint8_t* d = out.row(y);
-        for (int x = 0; x < in.width(); ++x, s += 3) putIndex(d, bits, x, inv.at(s[2], s[1], s[0]));
+        for (int x = 0; x < in.width(); ++x, s += 3) lqp::dibSetIndex(d, bits, x, std::uint32_t(inv.at(s[2], s[1], s[0])));
     }
     return true;
 }
@@ -195,7 +194,7 @@ bool mapDithered(const DibIn& in, InverseMap& inv, const std::vector<std::array<
                 v[c] = std::clamp(v[c], 0, 255);
             }
             const int index = inv.at(v[0], v[1], v[2]);
-            putIndex(d, bits, col, index);
+            lqp::dibSetIndex(d, bits, col, std::uint32_t(index));
             for (int c = 0; c < 3; ++c) {
                 const int e = v[c] - colors[std::size_t(index)][std::size_t(c)];
                 err[c] = belowPrev[c] + 3 * e;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "tifflib/TifErrors.h"
+#include "tifflib/Vellum32.h"
 
 namespace vellum {
 

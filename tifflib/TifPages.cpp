@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/MemBlock.h"
-#include "tifflib/TifErrors.h"
+#include "tifflib/Vellum32.h"
 
 namespace vellum {
 

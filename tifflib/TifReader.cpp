@@ -7,8 +7,8 @@
 #include "platform/Dib.h"
 #include "tifflib/TifDecode.h"
 #include "tifflib/TifDirectory.h"
-#include "tifflib/TifErrors.h"
 #include "tifflib/TifRows.h"
+#include "tifflib/Vellum32.h"
 
 namespace vellum {
 

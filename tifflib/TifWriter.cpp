@@ -8,8 +8,8 @@
 #include "platform/Dib.h"
 #include "tifflib/TifDirectory.h"
 #include "tifflib/TifEncode.h"
-#include "tifflib/TifErrors.h"
 #include "tifflib/TifRows.h"
+#include "tifflib/Vellum32.h"
 
 namespace vellum {
 
@@ -126,7 +126,8 @@ public:
     std::uint32_t write(std::uint32_t rowsPerStrip, std::vector<std::uint32_t>& offsets, std::vector<std::uint32_t>& counts) {
         auto encoder = makeRowEncoder(compression_, std::uint32_t(h_.width));
         std::vector<std::uint8_t> row(bytesPerRow_), out;
-        const std::uint64_t dibRow = lqp::dibRowSize(h_), total = bytesPerRow_ * std::uint64_t(h_.height);
+        const std::uint64_t total = bytesPerRow_ * std::uint64_t(h_.height);
+        const lqp::DibRows<const std::uint8_t> rows(pixels_, std::size_t(lqp::dibRowSize(h_)), h_.height);
         std::uint64_t done = 0, reported = 0;
         const std::uint64_t step = total / 50;
         for (std::uint32_t y = 0; y < std::uint32_t(h_.height); y += rowsPerStrip) {
@@ -134,7 +135,7 @@ public:
             if (start > 0xFFFFFFFFu) return kErrWrite;
             encoder->startStrip(out);
             for (std::uint32_t r = y; r < std::min<std::uint32_t>(y + rowsPerStrip, std::uint32_t(h_.height)); ++r) {
-                const std::uint8_t* src = pixels_ + std::uint64_t(h_.height - 1 - r) * dibRow;
+                const std::uint8_t* src = rows.imageRow(int(r));
                 encoder->encodeRow(fileRow(src, row), bytesPerRow_, out);
                 if (out.size() >= kFlushAt && !flush(out)) return kErrWrite;
                 done += bytesPerRow_;

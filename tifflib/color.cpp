@@ -25,9 +25,9 @@ HLQMEM widen(const DibIn& in, int target) {
         const std::uint8_t* src = in.row(y);
         std::uint8_t* dst = out.row(y);
         for (int x = 0; x < in.width(); ++x) {
-            const std::uint32_t v = indexAt(src, in.bits(), x);
+            const std::uint32_t v = lqp::dibIndexAt(src, in.bits(), x);
             if (target == 24) std::copy_n(in.entry(v), 3, dst + 3 * x);
-            else setIndex(dst, target, x, v);
+            else lqp::dibSetIndex(dst, target, x, v);
         }
     }
     return out.release();
@@ -58,7 +58,7 @@ HLQMEM errorDiffuseTo1(const DibIn& in) {
         for (int x = 0; x < w; ++x) {
             int* p = &cur[3 * x];
             const bool white = 28 * p[0] + 151 * p[1] + 77 * p[2] >= 32768;
-            if (white) dst[x >> 3] |= std::uint8_t(0x80 >> (x & 7));
+            if (white) lqp::dibSetIndex(dst, 1, x, 1);
             for (int c = 0; c < 3; ++c) {
                 const int e = p[c] - (white ? 255 : 0);
                 if (x + 1 < w) p[3 + c] = clamp(p[3 + c] + 3 * e / 8);
@@ -83,7 +83,7 @@ HLQMEM to1Through24(HLQMEM h, int source) {
 // Grey of a pixel (x counted from the left) of any supported depth, through the tone table.
 std::uint8_t greyAt(const DibIn& in, const std::uint8_t* row, int x) {
     if (in.bits() == 24) return toneGrey(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-    const std::uint8_t* e = in.entry(indexAt(row, in.bits(), x));
+    const std::uint8_t* e = in.entry(lqp::dibIndexAt(row, in.bits(), x));
     return toneGrey(e[2], e[1], e[0]);
 }
 
@@ -167,7 +167,7 @@ HLQMEM DitherToBW(HLQMEM dib, short flags) {
             } else {
                 white = grey >= 128;
             }
-            if (white) dst[x >> 3] |= std::uint8_t(0x80 >> (x & 7));
+            if (white) lqp::dibSetIndex(dst, 1, x, 1);
         }
         err.advance();
     }

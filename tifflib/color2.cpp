@@ -20,7 +20,7 @@ struct Rgb {
 
 Rgb pixelAt(const DibIn& in, const std::uint8_t* row, int x) {
     if (in.bits() == 24) return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
-    const std::uint8_t* e = in.entry(indexAt(row, in.bits(), x));
+    const std::uint8_t* e = in.entry(lqp::dibIndexAt(row, in.bits(), x));
     return {e[2], e[1], e[0]};
 }
 
@@ -184,7 +184,7 @@ void mapPixels(const DibIn& in, Palette& pal, bool diffuse, DibOut& out, int out
             }
             std::uint16_t& slot = pal.lookup[colorKey(c.r, c.g, c.b)];
             if (slot == kKeyUnset) slot = std::uint16_t(nearest.find(c));
-            setIndex(dst, outBits, x, slot);
+            lqp::dibSetIndex(dst, outBits, x, slot);
             if (!diffuse) continue;
             const Rgb& got = pal.colors[slot];
             const int err[3] = {c.r - got.r, c.g - got.g, c.b - got.b};

@@ -4,7 +4,6 @@
 #include "platform/Dib.h"
 #include "platform/LastError.h"
 #include "tifflib/Color.h"
-#include "tifflib/TifErrors.h"
 #include "tifflib/Vellum32.h"
 
 namespace vellum {

@@ -6,7 +6,6 @@
 #include "platform/Gdi.h"
 #include "platform/LastError.h"
 #include "tifflib/Color.h"
-#include "tifflib/TifErrors.h"
 #include "tifflib/Vellum32.h"
 #include "tifflib/ttif.h"
 

@@ -11,7 +11,6 @@
 #include "platform/Files.h"
 #include "platform/LastError.h"
 #include "tifflib/Color.h"
-#include "tifflib/TifErrors.h"
 #include "tifflib/TifPages.h"
 #include "tifflib/TifWriter.h"
 #include "tifflib/Vellum32.h"

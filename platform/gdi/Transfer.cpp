@@ -20,10 +20,9 @@ std::int32_t fail(std::uint32_t code) {
 }
 
 // Decodes the rows of a validated packed DIB into colours.
-class DibRows {
+class DibColors {
 public:
-    DibRows(const std::uint8_t* dib, const DibHeader& h)
-        : pixels_(dib + dibPixelOffset(h)), rowSize_(dibRowSize(h)), bits_(h.bitCount) {
+    DibColors(const std::uint8_t* dib, const DibHeader& h) : rows_(dibRows(dib, h)), bits_(h.bitCount) {
         const std::uint8_t* t = dib + h.size;
         const std::uint32_t n = dibColorCount(h);
         if (bits_ <= 8) table_.assign(std::size_t(1) << bits_, rgb(0, 0, 0));  // indices past the table: black
@@ -32,13 +31,11 @@ public:
 
     // Columns [x0, x0 + out.size()) of stored row r (0 = bottom).
     void decode(std::int32_t r, std::int32_t x0, std::vector<ColorRef>& out) const {
-        const std::uint8_t* p = pixels_ + std::uint64_t(r) * rowSize_;
+        const std::uint8_t* p = rows_.memoryRow(r);
         for (std::size_t i = 0; i < out.size(); ++i) {
             const std::uint32_t x = std::uint32_t(x0) + std::uint32_t(i);
             switch (bits_) {
-            case 1: out[i] = table_[(p[x >> 3] >> (7 - (x & 7))) & 1]; break;
-            case 4: out[i] = table_[(p[x >> 1] >> ((x & 1) ? 0 : 4)) & 15]; break;
-            case 8: out[i] = table_[p[x]]; break;
+            case 1: case 4: case 8: out[i] = table_[dibIndexAt(p, bits_, int(x))]; break;
             case 24: out[i] = rgb(p[3 * x + 2], p[3 * x + 1], p[3 * x]); break;
             default: out[i] = rgb(p[4 * x + 2], p[4 * x + 1], p[4 * x]); break;
             }
@@ -46,8 +43,7 @@ public:
     }
 
 private:
-    const std::uint8_t* pixels_;
-    std::uint64_t rowSize_;
+    DibRows<const std::uint8_t> rows_;
     int bits_;
     std::vector<ColorRef> table_;
 };
@@ -135,7 +131,7 @@ std::int32_t stretchDib(DeviceContext& dc, const LqPoint& dst0, const LqPoint& d
     const std::vector<Span> cols = spans(x0, x1, left, right, srcSize.x, gather);
     const std::vector<Span> rows = spans(y0, y1, top, bottom, srcSize.y, gather);  // counted from the top
 
-    const DibRows source(dib, h);
+    const DibColors source(dib, h);
     std::vector<ColorRef> line(std::size_t(srcSize.x));
     std::vector<Gather> acc(cols.size(), Gather(mode));
     cairo_surface_flush(target.surface);
@@ -224,20 +220,18 @@ std::int32_t fetchDib(const DeviceContext* dc, const Bitmap& bitmap, std::uint32
         t[4 * i + 3] = 0;
     }
 
-    const std::uint64_t rowSize = dibRowSize(h);
+    const DibRows<std::uint8_t> rows = dibRows(dib, h);
     const std::uint32_t n = std::min(lines, std::uint32_t(h.height) - firstScan);
     NearestIndex nearest(table);
     cairo_surface_flush(bitmap.surface);
     for (std::uint32_t s = firstScan; s < firstScan + n; ++s) {
-        std::uint8_t* out = dib + dibPixelOffset(h) + rowSize * s;
-        std::fill(out, out + rowSize, std::uint8_t(0));
+        std::uint8_t* out = rows.memoryRow(int(s));
+        std::fill(out, out + rows.rowSize(), std::uint8_t(0));
         const int y = h.height - 1 - int(s);
         for (int x = 0; x < h.width; ++x) {
             const ColorRef c = bitmap.pixel(x, y);
             switch (h.bitCount) {
-            case 1: out[x >> 3] |= std::uint8_t(nearest(c) << (7 - (x & 7))); break;
-            case 4: out[x >> 1] |= std::uint8_t(nearest(c) << ((x & 1) ? 0 : 4)); break;
-            case 8: out[x] = nearest(c); break;
+            case 1: case 4: case 8: dibSetIndex(out, h.bitCount, x, nearest(c)); break;
             default: {
                 std::uint8_t* p = out + x * (h.bitCount / 8);
                 p[0] = blueOf(c);
@@ -247,7 +241,7 @@ std::int32_t fetchDib(const DeviceContext* dc, const Bitmap& bitmap, std::uint32
             }
         }
     }
-    h.sizeImage = std::uint32_t(rowSize * std::uint64_t(h.height));
+    h.sizeImage = std::uint32_t(rows.rowSize() * std::uint64_t(h.height));
     writeDibHeader(dib, h);
     return std::int32_t(n);
 }

@@ -30,8 +30,7 @@ LockedDib::LockedDib(HLQMEM h) {
     }
     h_ = hdr;
     table_ = base_ + hdr.size;
-    stride_ = std::size_t(lqp::dibRowSize(hdr));
-    pixels_ = base_ + lqp::dibPixelOffset(hdr);
+    rows_ = lqp::dibRows(base_, hdr);
 }
 
 void LockedDib::setResolution(std::int32_t x, std::int32_t y) {

@@ -28,7 +28,7 @@ public:
     LockedDib(const LockedDib&) = delete;
     LockedDib& operator=(const LockedDib&) = delete;
 
-    bool valid() const { return pixels_ != nullptr; }
+    bool valid() const { return rows_.pixels() != nullptr; }
     const lqp::DibHeader& header() const { return h_; }
     // Pixels per metre, written into the block's header.
     void setResolution(std::int32_t x, std::int32_t y);
@@ -37,17 +37,16 @@ public:
     int bits() const { return h_.bitCount; }
     std::uint32_t colorCount() const { return lqp::dibColorCount(h_); }
     std::uint8_t* colorTable() const { return table_; }  // 4-byte entries: blue, green, red, 0
-    std::size_t stride() const { return stride_; }
+    std::size_t stride() const { return rows_.rowSize(); }
     // Rows in memory order (bottom row first) and in picture order (top row first).
-    std::uint8_t* row(int memRow) const { return pixels_ + std::size_t(memRow) * stride_; }
-    std::uint8_t* topRow(int y) const { return row(h_.height - 1 - y); }
+    std::uint8_t* row(int memRow) const { return rows_.memoryRow(memRow); }
+    std::uint8_t* topRow(int y) const { return rows_.imageRow(y); }
 
 private:
     HLQMEM handle_ = nullptr;
     std::uint8_t* base_ = nullptr;
     std::uint8_t* table_ = nullptr;
-    std::uint8_t* pixels_ = nullptr;
-    std::size_t stride_ = 0;
+    lqp::DibRows<std::uint8_t> rows_;
     lqp::DibHeader h_;
 };
 
@@ -85,34 +84,19 @@ HLQMEM on24Bits(const LockedDib& src, F&& f) {
 // Pixel x of a row as one integer: the palette index for 1, 4 and 8 bits, else
 // blue | green << 8 | red << 16.
 inline std::uint32_t pixelValue(const std::uint8_t* row, int x, int bits) {
-    switch (bits) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-    case 4: return (x & 1) ? row[x >> 1] & 0x0Fu : row[x >> 1] >> 4u;
-    case 8: return row[x];
-    default: {
-        const std::uint8_t* p = row + 3 * std::size_t(x);
-        return p[0] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
-    }
-    }
+    if (bits <= 8) return lqp::dibIndexAt(row, bits, x);
+    const std::uint8_t* p = row + 3 * std::size_t(x);
+    return p[0] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
 }
 inline void setPixelValue(std::uint8_t* row, int x, int bits, std::uint32_t v) {
-    switch (bits) {
-    case 1: {
-        const unsigned bit = 0x80u >> (x & 7);
-        row[x >> 3] = std::uint8_t(v ? row[x >> 3] | bit : row[x >> 3] & ~bit);
-        break;
+    if (bits <= 8) {
+        lqp::dibSetIndex(row, bits, x, v);
+        return;
     }
-    case 4:
-        row[x >> 1] = std::uint8_t((x & 1) ? (row[x >> 1] & 0xF0u) | (v & 0x0Fu) : (row[x >> 1] & 0x0Fu) | (v << 4));
-        break;
-    case 8: row[x] = std::uint8_t(v); break;
-    default: {
-        std::uint8_t* p = row + 3 * std::size_t(x);
-        p[0] = std::uint8_t(v);
-        p[1] = std::uint8_t(v >> 8);
-        p[2] = std::uint8_t(v >> 16);
-    }
-    }
+    std::uint8_t* p = row + 3 * std::size_t(x);
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+    p[2] = std::uint8_t(v >> 16);
 }
 
 // Copies pixel sx of a source row to pixel dx of a destination row of the same depth.

@@ -376,13 +376,23 @@ TEST(TLQDib, ProgressCarriesTheOperationAndCanCancel) {
     EXPECT_EQ(rv::RVLastErrorCode(), rv::kRVErrCancelled);
     EXPECT_EQ(cancelled.Width(), 5);
 
-    // The process-wide default reaches images made afterwards.
+    // An image without a handler of its own reports to the hook of the interface thread (the
+    // thread that installed it); on another thread outside a job its progress goes nowhere.
     int calls = 0;
-    TLQDib::SetDefaultProgress([&](TLQDib*, short, const QString&, bool&) { ++calls; });
+    SetProgressHook([&](TLQDib* sender, short, const QString&, bool&) {
+        EXPECT_NE(sender, nullptr);
+        ++calls;
+    });
     TLQDib later;
     ASSERT_TRUE(later.LoadFromFile(q(dir.file("a.png"))));
     EXPECT_GT(calls, 0);
-    TLQDib::SetDefaultProgress({});
+    const int onInterfaceThread = calls;
+    std::thread([&] {
+        TLQDib elsewhere;
+        EXPECT_TRUE(elsewhere.LoadFromFile(q(dir.file("a.png"))));
+    }).join();
+    EXPECT_EQ(calls, onInterfaceThread);
+    SetProgressHook({});
 }
 
 TEST(TLQDib, ErrorsGoToTheHandlerOrABoxOnTheInterfaceThreadOnly) {

@@ -10,11 +10,11 @@
 
 #include "imaging/LQCrypt.h"
 #include "imaging/LQQjg.h"
+#include "lang/LQLang.h"
 #include "platform/Dib.h"
 #include "platform/MessageSink.h"
 #include "rastervane/RVError.h"
 #include "rastervane/RVJpeg.h"
-#include "shell/LQLang.h"
 #include "tests/model/ModelFixtures.h"
 #include "tests/rastervane/RVTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -223,27 +223,38 @@ TEST_F(Qjg, NoPixelsAndAFullDiskAreReportedAndLeaveTheOldFile) {
     EXPECT_EQ(QByteArray("old"), readAll(path));
 }
 
-TEST_F(Qjg, TooLittleRoomForTheImageAsksUntilThereIsRoomOrTheUserCancels) {
+// Too little room for the image: the user is asked once to make room. A refusal, or too
+// little room after OK, ends the save with the no-space message (a sink that answers every
+// question with OK, as in a scripted run, must not make the save ask forever).
+TEST_F(Qjg, TooLittleRoomForTheImageAsksOnceThenSavesOrGivesUp) {
     writeAll(path, "old");
     const qsizetype needed = jpegOf(dib.get()).size() + 256;
-    int probes = 0;
-    // Enough for the first check; the image fits only from the fourth probe on.
-    const auto filling = [&](const std::string&) {
-        ++probes;
-        return std::optional<std::uint64_t>(probes == 1 ? 20000 : probes < 4 ? std::uint64_t(needed - 1) : std::uint64_t(needed));
+    const QString noSpace = QStringLiteral("T1012 ") + path + QStringLiteral(":\nT1082");
+    const struct {
+        const char* what;
+        int fitsFromProbe;  // the first probe with room for the image (probe 1 is the 10 000-byte check)
+        std::vector<lqp::MsgAnswer> answers;
+        bool saved;
+        QStringList shown;
+    } cases[] = {
+        {"room made after OK", 3, {lqp::MsgAnswer::Ok}, true, {"T1331"}},
+        {"the user refuses", 3, {lqp::MsgAnswer::Cancel}, false, {"T1331", noSpace}},
+        {"still full after OK", 6, {}, false, {"T1331", noSpace}},
     };
-    messages.answers = {lqp::MsgAnswer::Ok, lqp::MsgAnswer::Cancel};
-    EXPECT_FALSE(TLQQjgFile::Write(dib.get(), path, kQjgFilePassword, {}, filling));
-    EXPECT_EQ(2u, messages.shown.size());
-    EXPECT_EQ(QStringLiteral("T1331"), messages.shown[0]);
-    EXPECT_EQ(QByteArray("old"), readAll(path));
-
-    probes = 0;
-    messages.shown.clear();
-    messages.answers = {lqp::MsgAnswer::Ok, lqp::MsgAnswer::Ok};
-    EXPECT_TRUE(TLQQjgFile::Write(dib.get(), path, kQjgFilePassword, {}, filling));
-    EXPECT_EQ(2u, messages.shown.size());
-    EXPECT_EQ(qjgFile(path.toLatin1(), kFilePasswordHash, jpegOf(dib.get())), readAll(path));
+    for (const auto& c : cases) {
+        writeAll(path, "old");
+        int probes = 0;
+        const auto filling = [&](const std::string&) {
+            ++probes;
+            return std::optional<std::uint64_t>(probes == 1 ? 20000 : probes < c.fitsFromProbe ? std::uint64_t(needed - 1) : std::uint64_t(needed));
+        };
+        messages.shown.clear();
+        messages.answers = c.answers;  // OK when none is left
+        EXPECT_EQ(c.saved, TLQQjgFile::Write(dib.get(), path, kQjgFilePassword, {}, filling)) << c.what;
+        EXPECT_EQ(c.shown, QStringList(messages.shown.begin(), messages.shown.end())) << c.what;
+        if (c.saved) EXPECT_EQ(qjgFile(path.toLatin1(), kFilePasswordHash, jpegOf(dib.get())), readAll(path)) << c.what;
+        else EXPECT_EQ(QByteArray("old"), readAll(path)) << c.what;
+    }
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "imaging/LQDib.h"
 #include "imaging/LQResample.h"
 #include "platform/Dib.h"
-#include "printing/LQPrinters.h"
 #include "tests/imaging/ResampleImages.h"
 #include "tests/rastervane/RVTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -42,13 +41,10 @@ protected:
 };
 
 TEST_F(ScaledCopy, MakeScaledCopyResamplesTheWholeImage) {
-    int called = 0;
-    dib->OnProgress = [&](TLQDib*, short, const QString&, bool&) { ++called; };
     for (int filter = 1; filter <= kResampleFilterCount; ++filter) {
         const std::unique_ptr<TLQDib> copy = dib->MakeScaledCopy(131, 47, 0, 0, nullptr, filter);
         ASSERT_TRUE(copy) << filter;
         EXPECT_EQ(resampled(picture, 131, 47, filter), pixelsOf(*copy)) << filter;
-        EXPECT_FALSE(copy->OnProgress);
     }
     EXPECT_EQ(picture, pixelsOf(*dib));
     // A destination size meant for a part of the image grows with the image.
@@ -141,18 +137,6 @@ TEST_F(ScaledCopy, PartRectangleIsKeptInsideTheImage) {
     }
 }
 
-TEST_F(ScaledCopy, SourceProgressHandlerIsGivenBack) {
-    int called = 0;
-    dib->OnProgress = [&](TLQDib*, short, const QString&, bool&) { ++called; };
-    TLQProfile profile;
-    profile.SetSharpness(3);
-    ASSERT_TRUE(dib->MakeScaledPart(30, 30, QRect(0, 0, 45, 30), &profile, 4));
-    EXPECT_EQ(0, called);
-    ASSERT_TRUE(dib->OnProgress);
-    dib->DoProgress(50);
-    EXPECT_EQ(1, called);
-}
-
 TEST(ScaledTiles, SideBySideTilesEqualTheWholeImage) {
     // Halving 2047 pixels to 1024 maps every 512-pixel destination tile onto a source rectangle
     // of 1023 pixels starting at a multiple of 1024, so the tiles must reproduce the whole
@@ -192,80 +176,48 @@ TEST(ScaledTiles, EnlargedTilesContinueTheWholeImage) {
     }
 }
 
-// ---- Printer profiles ------------------------------------------------------------------------
-
-struct Corrections {
-    int bright = 0, contrast = 0, red = 10, green = 10, blue = 10, sharpness = 0, gamma = 10;
-};
-
-void setEntry(TLQProfileInfo& e, const Corrections& c) {
-    e.SetBright(c.bright);
-    e.SetContrast(c.contrast);
-    e.SetRed(c.red);
-    e.SetGreen(c.green);
-    e.SetBlue(c.blue);
-    e.SetSharpness(c.sharpness);
-    e.SetGamma(c.gamma);
-}
+// ---- Corrections for a printer ---------------------------------------------------------------
 
 // The corrections applied by hand, in their order, each only when not neutral.
-Image corrected(TLQDib& plain, const Corrections& c) {
-    if (c.bright || c.contrast || c.red != 10 || c.green != 10 || c.blue != 10) {
-        EXPECT_TRUE(plain.AdjustColors(c.blue, c.green, c.red, c.contrast, c.bright));
+Image corrected(TLQDib& plain, const TLQCorrection& c) {
+    if (c.Bright || c.Contrast || c.Red != 10 || c.Green != 10 || c.Blue != 10) {
+        EXPECT_TRUE(plain.AdjustColors(c.Blue, c.Green, c.Red, c.Contrast, c.Bright));
     }
-    if (c.sharpness) {
-        EXPECT_TRUE(plain.Sharpen(c.sharpness));
+    if (c.Sharpness) {
+        EXPECT_TRUE(plain.Sharpen(c.Sharpness));
     }
-    if (c.gamma != 10) {
-        EXPECT_TRUE(plain.GammaCorrect(c.gamma));
+    if (c.Gamma != 10) {
+        EXPECT_TRUE(plain.GammaCorrect(c.Gamma));
     }
     return pixelsOf(plain);
 }
 
-TEST_F(ScaledCopy, ProfileCorrectsTheCopyWithTheEntryForItsKind) {
-    const Corrections colour{.bright = 30, .contrast = -20, .red = 14, .green = 9, .blue = 8, .sharpness = 2, .gamma = 18};
-    const Corrections grey{.bright = -15, .sharpness = -1, .gamma = 25};
-    TLQProfile twoEntries;
-    setEntry(twoEntries.Current(), colour);
-    setEntry(twoEntries.AddProfile(), grey);
-    TLQProfile oneEntry;
-    setEntry(oneEntry.Current(), colour);
-    TLQProfile neutral;
-    neutral.Current();
-
-    std::unique_ptr<TLQDib> greyDib = dibOf(picture);
-    ASSERT_TRUE(greyDib->MakeGray());
-    const Image greyPicture = pixelsOf(*greyDib);
-
-    struct Case {
-        const char* what;
-        TLQDib* source;
-        TLQProfile* profile;
-        Corrections expected;
-        int entry;
+// The corrections are made on the copy only, and the copy reports no progress of its own
+// (in a print job they are steps of a tile, not operations the user sees).
+TEST_F(ScaledCopy, CorrectionIsMadeOnTheCopyOnly) {
+    int reports = 0;
+    SetProgressHook([&](TLQDib*, short, const QString&, bool&) { ++reports; });
+    const TLQCorrection cases[] = {
+        {.Red = 14, .Green = 9, .Blue = 8, .Bright = 30, .Contrast = -20, .Sharpness = 2, .Gamma = 18},
+        {.Bright = -15, .Sharpness = -1, .Gamma = 25},
+        {.Gamma = 30},
+        {},
     };
-    const Case cases[] = {
-        {"colour image", dib.get(), &twoEntries, colour, 0},
-        {"greyscale image, two entries", greyDib.get(), &twoEntries, grey, 1},
-        {"greyscale image, one entry", greyDib.get(), &oneEntry, colour, 0},
-        {"neutral profile", dib.get(), &neutral, Corrections{}, 0},
-    };
-    for (const Case& c : cases) {
-        const Image before = pixelsOf(*c.source);
+    for (const TLQCorrection& c : cases) {
         for (bool part : {false, true}) {
-            c.profile->SetCurrentIndex(part ? 0 : 1);
-            const std::unique_ptr<TLQDib> copy = part ? c.source->MakeScaledPart(50, 40, QRect(5, 5, 60, 45), c.profile, 7)
-                                                      : c.source->MakeScaledCopy(50, 40, 0, 0, c.profile, 7);
-            const std::unique_ptr<TLQDib> plain = part ? c.source->MakeScaledPart(50, 40, QRect(5, 5, 60, 45), nullptr, 7)
-                                                       : c.source->MakeScaledCopy(50, 40, 0, 0, nullptr, 7);
-            ASSERT_TRUE(copy && plain) << c.what;
-            EXPECT_EQ(corrected(*plain, c.expected), pixelsOf(*copy)) << c.what << (part ? ", part" : ", copy");
-            EXPECT_EQ(c.entry, c.profile->CurrentIndex()) << c.what;
+            const std::unique_ptr<TLQDib> copy = part ? dib->MakeScaledPart(50, 40, QRect(5, 5, 60, 45), &c, 7)
+                                                      : dib->MakeScaledCopy(50, 40, 0, 0, &c, 7);
+            const std::unique_ptr<TLQDib> plain = part ? dib->MakeScaledPart(50, 40, QRect(5, 5, 60, 45), nullptr, 7)
+                                                       : dib->MakeScaledCopy(50, 40, 0, 0, nullptr, 7);
+            ASSERT_TRUE(copy && plain);
+            EXPECT_EQ(corrected(*plain, c), pixelsOf(*copy)) << c.Gamma << (part ? ", part" : ", copy");
         }
-        EXPECT_EQ(before, pixelsOf(*c.source)) << c.what;
     }
-    EXPECT_NE(pixelsOf(*dib->MakeScaledCopy(50, 40, 0, 0, &oneEntry, 7)), pixelsOf(*dib->MakeScaledCopy(50, 40, 0, 0, nullptr, 7)));
-    EXPECT_NE(greyPicture, picture);
+    EXPECT_EQ(picture, pixelsOf(*dib));
+    EXPECT_EQ(reports, 0);
+    SetProgressHook({});
+    const TLQCorrection gamma{.Gamma = 30};
+    EXPECT_NE(pixelsOf(*dib->MakeScaledCopy(50, 40, 0, 0, &gamma, 7)), pixelsOf(*dib->MakeScaledCopy(50, 40, 0, 0, nullptr, 7)));
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ QStringList names(const TLQImageList& list) {
 
 TEST(ImagePool, AddingMakesNamesUniqueAndNumbersTheImages) {
     TLQImageList pool;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(pool.Add(new TLQImage("/f/a.jpg")), i);
-    pool.Add(new TLQImage(""));
-    pool.Add(new TLQImage(""));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pool.Add(MakeImage("/f/a.jpg")), i);
+    pool.Add(MakeImage(""));
+    pool.Add(MakeImage(""));
     EXPECT_EQ(pool[0]->FileName, "/f/a.jpg");
     EXPECT_EQ(pool[1]->FileName, "/f/a.jpg (2)");
     EXPECT_EQ(pool[2]->FileName, "/f/a.jpg (2) (3)");
@@ -32,7 +32,7 @@ TEST(ImagePool, FiltersPutTheirImagesFirstAndCountThem) {
     const struct { const char* name; const char* map; } images[] = {
         {"l1.jpg", "LayoutImage"}, {"u1.jpg", ""}, {"m1.jpg", "Urlaub"}, {"u2.jpg", ""}, {"m2.jpg", "Urlaub"}};
     for (const auto& i : images) {
-        auto* image = new TLQImage(QStringLiteral("/f/") + i.name);
+        TLQImageRef image = MakeImage(QStringLiteral("/f/") + i.name);
         image->MapName = i.map;
         pool.Add(image);
     }
@@ -65,11 +65,7 @@ TEST(ImagePool, SortKeysOrderAscendingWithTiesByNumber) {
     };
     for (const auto& i : images) {
         lqtest::writeFile(dir.file(i.name), std::string(std::size_t(i.bytes), 'x'));
-        TLQImage* image = fixture::photo(QString::fromStdString(dir.file(i.name)), i.w, i.h, i.bits);
-        TLQImageFacts facts = *image->PixelFacts();
-        facts.DateTime = i.when;
-        image->SetPixelPart(std::make_unique<fixture::FakePixels>(facts));
-        pool.Add(image);
+        pool.Add(fixture::photo(QString::fromStdString(dir.file(i.name)), i.w, i.h, i.bits, i.when));
     }
     const struct { int key; QStringList order; } cases[] = {
         {1, {"a.bmp", "a.jpg", "b.bmp", "c.png"}},
@@ -94,7 +90,7 @@ TEST(ImagePool, SortKeysOrderAscendingWithTiesByNumber) {
 
 TEST(ImagePool, SortingByNumberRenumbersThePool) {
     TLQImageList pool;
-    for (const char* n : {"a", "b", "c", "d"}) pool.Add(new TLQImage(n));
+    for (const char* n : {"a", "b", "c", "d"}) pool.Add(MakeImage(n));
     pool[0]->Number = 7;
     pool[1]->Number = 3;
     pool[2]->Number = 3;
@@ -106,17 +102,16 @@ TEST(ImagePool, SortingByNumberRenumbersThePool) {
 }
 
 TEST(ImagePool, ThePoolReleasesOnlyItsOwnReference) {
-    TLQImage* shared = new TLQImage("/x.jpg");
+    TLQImageRef shared = MakeImage("/x.jpg");
     {
         TLQImageList pool;
-        pool.Add(shared->AddRef());
-        pool.Add(new TLQImage("/y.jpg"));
+        pool.Add(shared);
+        pool.Add(MakeImage("/y.jpg"));
         pool.Delete(1);
         EXPECT_EQ(pool.Count(), 1);
+        EXPECT_EQ(shared->RefCount(), 2);
     }
     EXPECT_EQ(shared->RefCount(), 1);
-    ReleaseImage(shared);
-    EXPECT_EQ(shared, nullptr);
 }
 
 }  // namespace

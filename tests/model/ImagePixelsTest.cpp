@@ -1,60 +1,27 @@
 // TLQImage with a real pixel object: measures, cached bitmaps, dormant pixels, rotation.
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QUrl>
 
 #include <cstdlib>
 #include <thread>
 
 #include "imaging/LQDib.h"
-#include "model/LQDesktop.h"
 #include "model/LQImage.h"
 #include "model/LQMeasures.h"
 #include "model/LQTmpl.h"
+#include "platform/MemBlock.h"
 #include "tests/model/ModelFixtures.h"
+#include "tests/model/PixelFixtures.h"
 
 namespace {
 
-// A pool image of w × h pixels, every pixel the given colour.
-TLQImage* solidImage(const QString& name, int w, int h, QRgb colour) {
-    auto* image = new TLQImage(name);
-    image->Dib()->AttachHandle(rv::RVTDib::CreateDib(w, h, 24));
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = image->Dib()->Row(y);
-        for (int x = 0; x < w; ++x, row += 3) {
-            row[0] = std::uint8_t(qBlue(colour));
-            row[1] = std::uint8_t(qGreen(colour));
-            row[2] = std::uint8_t(qRed(colour));
-        }
-    }
-    return image;
-}
-
-QRgb pixelOf(TLQDib& dib, int x, int y) {
-    std::uint8_t b = 0, g = 0, r = 0;
-    dib.GetPixelRGB(x, y, b, g, r);
-    return qRgb(r, g, b);
-}
-
-class ImagePixels : public testing::Test {
-protected:
-    ImagePixels() {
-        setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
-        SetScreenSizeSource([] { return QSize(1000, 800); });
-    }
-    ~ImagePixels() override {
-        unsetenv("XDG_CACHE_HOME");
-        SetScreenSizeSource({});
-        SetPrinterMetricsSource(nullptr);
-        ModelSettings() = TLQModelSettings();
-    }
-    lqtest::TempDir cache;
-};
+using fixture::pixelOf;
+using fixture::solidImage;
+using ImagePixels = fixture::PixelTest;
 
 class Printer600x300 : public TLQPrinterMetricsSource {
 public:
@@ -66,7 +33,7 @@ public:
 };
 
 TEST_F(ImagePixels, SizesInCentimetresComeFromThePixelsAndTheHorizontalResolution) {
-    TLQImage* image = solidImage("/a.jpg", 3000, 1500, qRgb(0, 0, 0));
+    TLQImageRef image = solidImage("/a.jpg", 3000, 1500, qRgb(0, 0, 0));
     EXPECT_DOUBLE_EQ(image->GetCMWidth(), 25.4);  // no printer: 300 dpi
     SetPrinterMetricsSource(std::make_shared<Printer600x300>());
     EXPECT_DOUBLE_EQ(image->GetCMWidth(), 12.7);
@@ -76,12 +43,11 @@ TEST_F(ImagePixels, SizesInCentimetresComeFromThePixelsAndTheHorizontalResolutio
     bare.CMHeight = 5.6f;
     EXPECT_FLOAT_EQ(bare.GetCMWidth(), 4.1f);
     EXPECT_FLOAT_EQ(bare.GetCMHeight(), 5.6f);
-    ReleaseImage(image);
 }
 
 TEST_F(ImagePixels, TheThumbnailFitsTheSquareAndIsKeptUntilThePixelsChange) {
-    TLQImage* image = solidImage("/a.jpg", 3000, 2000, qRgb(200, 0, 0));
-    const QImage& thumb = image->GetThumbnail();
+    TLQImageRef image = solidImage("/a.jpg", 3000, 2000, qRgb(200, 0, 0));
+    const QImage thumb = image->GetThumbnail();
     EXPECT_EQ(thumb.size(), QSize(64, 43));
     EXPECT_EQ(thumb.pixel(32, 20), qRgb(200, 0, 0));
     const qint64 key = thumb.cacheKey();
@@ -91,7 +57,6 @@ TEST_F(ImagePixels, TheThumbnailFitsTheSquareAndIsKeptUntilThePixelsChange) {
     other->AttachHandle(rv::RVTDib::CreateDib(100, 400, 24));
     image->SetDib(std::move(other));
     EXPECT_EQ(image->GetThumbnail().size(), QSize(16, 64));
-    ReleaseImage(image);
 }
 
 TEST_F(ImagePixels, PreviewsAreLimitedToHalfOrAllOfTheScreen) {
@@ -104,18 +69,19 @@ TEST_F(ImagePixels, PreviewsAreLimitedToHalfOrAllOfTheScreen) {
         {2, 3000, 2000, QSize(3000, 2000)},
     };
     for (const auto& c : cases) {
-        ModelSettings().PreviewMode = c.mode;
-        TLQImage* image = solidImage("/p.jpg", c.w, c.h, qRgb(0, 90, 0));
-        const QImage& preview = image->GetPreview();
+        TLQModelSettings settings;
+        settings.PreviewMode = c.mode;
+        SetModelSettings(settings);
+        TLQImageRef image = solidImage("/p.jpg", c.w, c.h, qRgb(0, 90, 0));
+        const QImage preview = image->GetPreview();
         EXPECT_EQ(preview.size(), c.expected) << "mode " << c.mode << ", " << c.w << " x " << c.h;
         EXPECT_EQ(preview.pixel(c.expected.width() / 2, c.expected.height() / 2), qRgb(0, 90, 0));
-        ReleaseImage(image);
     }
 }
 
 // w × h pixels, the left half `left`, the right half `right`.
-TLQImage* halvesImage(int w, int h, QRgb left, QRgb right) {
-    TLQImage* image = solidImage("/m.jpg", w, h, left);
+TLQImageRef halvesImage(int w, int h, QRgb left, QRgb right) {
+    TLQImageRef image = solidImage("/m.jpg", w, h, left);
     for (int y = 0; y < h; ++y)
         for (int x = w / 2; x < w; ++x) image->Dib()->SetPixelColor(x, y, lqp::rgb(qRed(right), qGreen(right), qBlue(right)));
     return image;
@@ -139,7 +105,7 @@ QImage greyMask(std::initializer_list<int> greys) {
 
 // Each column of the mask preview: the picture's colour with the alpha 255 − mask grey (every
 // row alike); a fully transparent pixel is 0.
-void expectColumns(const QImage& preview, const std::vector<QRgb>& columns) {
+void expectColumns(const QImage preview, const std::vector<QRgb>& columns) {
     ASSERT_EQ(preview.width(), int(columns.size()));
     EXPECT_EQ(preview.format(), QImage::Format_ARGB32);
     for (int y = 0; y < preview.height(); ++y)
@@ -149,13 +115,13 @@ void expectColumns(const QImage& preview, const std::vector<QRgb>& columns) {
 
 TEST_F(ImagePixels, TheMaskPreviewShowsThePictureWhereTheMaskIsBlack) {
     const QRgb red = qRgb(200, 0, 0), black = qRgb(0, 0, 0), clear = 0;
-    TLQImage* image = halvesImage(8, 2, red, black);
+    TLQImageRef image = halvesImage(8, 2, red, black);
     EXPECT_TRUE(image->GetMaskPreview().isNull());  // no mask, no mask preview
 
     // A 1-bit mask of 4 × 1 stretched over the 8 × 2 pixels: white columns vanish, black ones
     // show the picture, black picture pixels included.
     image->Dib()->SetMask(monoMask({1, 0, 1, 0}));
-    const QImage& first = image->GetMaskPreview();
+    const QImage first = image->GetMaskPreview();
     EXPECT_EQ(first.size(), QSize(8, 2));
     expectColumns(first, {clear, clear, red, red, clear, clear, black, black});
     const qint64 key = first.cacheKey();
@@ -167,7 +133,6 @@ TEST_F(ImagePixels, TheMaskPreviewShowsThePictureWhereTheMaskIsBlack) {
 
     image->Dib()->SetMask(QImage());
     EXPECT_TRUE(image->GetMaskPreview().isNull());
-    ReleaseImage(image);
 }
 
 TEST_F(ImagePixels, NewOrTurnedPixelsMakeTheMaskPreviewAfresh) {
@@ -189,28 +154,27 @@ TEST_F(ImagePixels, NewOrTurnedPixelsMakeTheMaskPreviewAfresh) {
     expectColumns(image.GetMaskPreview(), {green, green, green, green});
 
     // A square picture turned: same size, same mask, new pixels.
-    TLQImage* halves = halvesImage(4, 4, red, blue);
+    TLQImageRef halves = halvesImage(4, 4, red, blue);
     halves->Dib()->SetMask(monoMask({0}));
     pool.Add(halves);
     EXPECT_EQ(halves->GetMaskPreview().pixel(0, 0), red);
     ASSERT_TRUE(pool.Rotate(1, 90));  // counter-clockwise: the right half comes to the top
-    const QImage& turned = halves->GetMaskPreview();
+    const QImage turned = halves->GetMaskPreview();
     EXPECT_EQ(turned.pixel(0, 0), blue);
     EXPECT_EQ(turned.pixel(0, 3), red);
 }
 
 TEST_F(ImagePixels, AMaskedImageIsPreviewedAtFullSize) {
-    ModelSettings().PreviewMode = 0;  // 600 × 400 is above a quarter of the 1000 × 800 screen
-    TLQImage* image = solidImage("/p.jpg", 600, 400, qRgb(0, 90, 0));
+    // Preview mode 0: 600 × 400 is above a quarter of the 1000 × 800 screen.
+    TLQImageRef image = solidImage("/p.jpg", 600, 400, qRgb(0, 90, 0));
     EXPECT_EQ(image->GetPreview().size(), QSize(500, 333));
     image->Dib()->SetMask(monoMask({0, 1}));
     EXPECT_EQ(image->GetPreview().size(), QSize(600, 400));
-    ReleaseImage(image);
 }
 
 TEST_F(ImagePixels, DormantPixelsLiveInATemporaryBitmapAndComeBack) {
-    TLQImage* first = solidImage("/eins.jpg", 120, 80, qRgb(10, 20, 30));
-    TLQImage* second = solidImage("/zwei.jpg", 60, 40, qRgb(1, 2, 3));
+    TLQImageRef first = solidImage("/eins.jpg", 120, 80, qRgb(10, 20, 30));
+    TLQImageRef second = solidImage("/zwei.jpg", 60, 40, qRgb(1, 2, 3));
     const std::size_t liveBefore = lqMemLiveBlocks();
     ASSERT_TRUE(first->MakeDormant());
     ASSERT_TRUE(second->MakeDormant());
@@ -226,18 +190,16 @@ TEST_F(ImagePixels, DormantPixelsLiveInATemporaryBitmapAndComeBack) {
 
     ASSERT_NE(first->Dib()->GetDibHandle(), nullptr);  // wakes from the file
     EXPECT_EQ(pixelOf(*first->Dib(), 119, 79), qRgb(10, 20, 30));
-    ReleaseImage(first);
+    first.reset();
     EXPECT_FALSE(QFile::exists(folder + "LQDImg1.bmp"));  // the dormant file goes with the image
 
-    TLQImage* third = solidImage("/drei.jpg", 10, 10, qRgb(0, 0, 0));
+    TLQImageRef third = solidImage("/drei.jpg", 10, 10, qRgb(0, 0, 0));
     ASSERT_TRUE(third->MakeDormant());
     EXPECT_EQ(third->Dib()->DormantFile, folder + "LQDImg1.bmp");  // the smallest free number
-    ReleaseImage(second);
-    ReleaseImage(third);
 }
 
 TEST_F(ImagePixels, AnImageInUseStaysAwake) {
-    TLQImage* image = solidImage("/a.jpg", 20, 20, qRgb(0, 0, 0));
+    TLQImageRef image = solidImage("/a.jpg", 20, 20, qRgb(0, 0, 0));
     image->Dib()->Lock();
     bool dormant = true;
     std::thread([&] { dormant = image->MakeDormant(); }).join();
@@ -245,10 +207,61 @@ TEST_F(ImagePixels, AnImageInUseStaysAwake) {
     EXPECT_TRUE(image->Dib()->HasPixels());
     EXPECT_TRUE(image->Dib()->DormantFile.isEmpty());
     image->Dib()->Unlock();
-    ReleaseImage(image);
 }
 
-TEST_F(ImagePixels, TemporaryImageFilesAreDeletedWithTheirImage) {
+// After printing or saving woke it, an image can be parked again: unchanged pixels go back to
+// their file without writing it, changed ones (an effect, a turn asked for while dormant) to a
+// new file, and the old file, which no longer holds them, is deleted.
+TEST_F(ImagePixels, AWokenImageIsParkedAgainNeverInAStaleFile) {
+    TLQImageRef image = solidImage("/eins.jpg", 40, 20, qRgb(10, 20, 30));
+    ASSERT_TRUE(image->MakeDormant());
+    const QString first = image->Dib()->DormantFile;
+    ASSERT_NE(image->Dib()->GetDibHandle(), nullptr);
+    const QDateTime written = QFileInfo(first).lastModified();
+    const std::size_t live = lqMemLiveBlocks();
+    ASSERT_TRUE(image->MakeDormant());  // unchanged since it woke
+    EXPECT_EQ(image->Dib()->DormantFile, first);
+    EXPECT_FALSE(image->Dib()->HasPixels());
+    EXPECT_EQ(lqMemLiveBlocks(), live - 1);
+    EXPECT_EQ(QFileInfo(first).lastModified(), written);
+
+    ASSERT_TRUE(image->Dib()->Invert());  // wakes and changes the pixels
+    ASSERT_TRUE(image->MakeDormant());
+    const QString second = image->Dib()->DormantFile;
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_EQ(pixelOf(*image->Dib(), 0, 0), qRgb(245, 235, 225));  // woken from the new file
+
+    ASSERT_TRUE(image->MakeDormant());
+    TLQImageList pool;
+    pool.Add(image);
+    ASSERT_TRUE(pool.Rotate(0, 90));  // remembered while dormant, done on waking
+    ASSERT_NE(image->Dib()->GetDibHandle(), nullptr);
+    EXPECT_EQ(image->Dib()->Width(), 20);
+    ASSERT_TRUE(image->MakeDormant());  // the file holds the unturned pixels: not reused
+    EXPECT_NE(image->Dib()->DormantFile, second);
+    EXPECT_FALSE(QFile::exists(second));
+    ASSERT_NE(image->Dib()->GetDibHandle(), nullptr);
+    EXPECT_EQ(image->Dib()->Width(), 20);  // turned once, not twice
+    EXPECT_EQ(image->Dib()->Height(), 40);
+
+    // Pixels written through the rows count once the writer says so.
+    ASSERT_TRUE(image->MakeDormant());
+    const QString third = image->Dib()->DormantFile;
+    {
+        const std::shared_ptr<TLQDib> dib = image->Dib();
+        const TLQDibLock locked(*dib);
+        ASSERT_NE(dib->GetDibHandle(), nullptr);
+        dib->Row(0)[0] = 7;
+        dib->Changed();
+    }
+    ASSERT_TRUE(image->MakeDormant());
+    EXPECT_NE(image->Dib()->DormantFile, third);
+}
+
+// A temporary file (a scan, a pasted picture) is deleted with the image that made it, never
+// with the copies of a template area, an undo snapshot or a job that name the same file.
+TEST_F(ImagePixels, OnlyTheImageThatMadeATemporaryFileDeletesIt) {
     QDir().mkpath(TempImageFolder());
     const QString temp = TempImageFolder() + "scan.bmp";
     const QString kept = QString::fromStdString(cache.file("foto.bmp"));
@@ -256,10 +269,34 @@ TEST_F(ImagePixels, TemporaryImageFilesAreDeletedWithTheirImage) {
     const QString otherCase = QString(TempImageFolder()).replace("/Temp/", "/temp/") + "scan.bmp";
     QDir().mkpath(QFileInfo(otherCase).path());
     for (const QString& f : {temp, kept, otherCase}) lqtest::writeFile(f.toStdString(), std::string("x"));
-    for (const QString& f : {temp, kept, otherCase}) delete new TLQImage(f);
-    EXPECT_FALSE(QFile::exists(temp));
+
+    TLQImageRef scan = MakeImage();
+    scan->TakeTemporaryFile(temp);
+    EXPECT_EQ(scan->FileName, temp);
+    TLQTemplate layout;
+    layout.AddArea().SetImage(scan);
+    for (int i = 0; i < 2; ++i) {
+        TLQTemplate snapshot;
+        snapshot.Assign(layout);
+        EXPECT_EQ(snapshot.Area(0).Image()->FileName, temp);
+        EXPECT_NE(snapshot.Area(0).Image(), scan.get());
+    }
+    delete new TLQImage(temp);
+    EXPECT_TRUE(QFile::exists(temp));
+
+    for (const QString& f : {kept, otherCase}) MakeImage()->TakeTemporaryFile(f);
     EXPECT_TRUE(QFile::exists(kept));
     EXPECT_TRUE(QFile::exists(otherCase));
+
+    TLQImageList pool;
+    pool.Add(MakeImage(temp));
+    pool.Add(scan);  // renamed by the pool: the file it made is still its own
+    EXPECT_EQ(scan->FileName, temp + " (2)");
+    scan.reset();
+    layout.Area(0).SetImage({});
+    EXPECT_TRUE(QFile::exists(temp));
+    pool.Delete(1);
+    EXPECT_FALSE(QFile::exists(temp));
 }
 
 TEST_F(ImagePixels, RotatingPoolImagesAwakeAndDormant) {
@@ -303,31 +340,4 @@ TEST_F(ImagePixels, PlaceholdersQuoteTheRealPixelObject) {
     EXPECT_EQ(text.ExpandText(), "1200 x 900, 24 Bit, 10.16 cm");
 }
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
-TEST(Desktop, FilesAndAddressesGoToTheDesktop) {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name};
-    QGuiApplication app(argc, argv);
-    UrlCatcher catcher;
-    for (const char* scheme : {"file", "http", "https"}) QDesktopServices::setUrlHandler(scheme, &catcher, "open");
-    lqtest::TempDir dir;
-    lqtest::writeFile(dir.file("bild.jpg"), std::string("x"));
-    EXPECT_TRUE(OpenWithShell(QString::fromStdString(dir.file("bild.jpg"))));
-    EXPECT_TRUE(OpenWithShell("www.example.de"));
-    ASSERT_EQ(catcher.urls.size(), 2);
-    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QString::fromStdString(dir.file("bild.jpg"))));
-    EXPECT_EQ(catcher.urls[1].host(), "www.example.de");
-    for (const char* scheme : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
-}
-
 }  // namespace
-
-#include "ImagePixelsTest.moc"

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <cmath>
 #include <map>
 
+#include "model/LQFiles.h"
 #include "model/LQHelpers.h"
 #include "model/LQMeasures.h"
 #include "tests/support/TestSupport.h"
@@ -31,7 +33,13 @@ class OutputResolutionTest : public testing::Test {
 protected:
     void TearDown() override {
         SetPrinterMetricsSource(nullptr);
-        ModelSettings() = TLQModelSettings();
+        SetModelSettings(TLQModelSettings());
+    }
+    // Changes the settings in force.
+    static void change(const std::function<void(TLQModelSettings&)>& edit) {
+        TLQModelSettings s = ModelSettings();
+        edit(s);
+        SetModelSettings(s);
     }
 };
 
@@ -56,21 +64,47 @@ TEST_F(OutputResolutionTest, PrinterOrConfiguredResolution) {
     EXPECT_EQ(PrinterMetric(TPrinterMetric::PaperHeight), 7016);
     EXPECT_EQ(PrinterMetric(TPrinterMetric::PaperWidth), 2480);
 
-    ModelSettings().UsePrinterResolution = false;
-    ModelSettings().DefaultResolution = 150;
+    change([](TLQModelSettings& s) {
+        s.UsePrinterResolution = false;
+        s.DefaultResolution = 150;
+    });
     EXPECT_EQ(OutputResolution(), 150);
-    ModelSettings().DefaultResolution = 0;
+    change([](TLQModelSettings& s) { s.DefaultResolution = 0; });
     EXPECT_EQ(OutputResolution(), 300);
     EXPECT_EQ(CmToPixels(2.54, 150), 150);
 }
 
+// A job takes the settings and the printer's metrics once, on the user-interface thread, and
+// keeps them whatever the interface changes afterwards; its thread never asks the printer.
+TEST_F(OutputResolutionTest, AJobKeepsTheSettingsAndMetricsItWasMadeWith) {
+    auto printer = std::make_shared<FakePrinter>();
+    printer->values = {{TPrinterMetric::ResolutionX, 600}, {TPrinterMetric::OffsetY, 12}};
+    SetPrinterMetricsSource(printer);
+    change([](TLQModelSettings& s) { s.ImageWord = "Image"; });
+    const TLQJobSettings job = TLQJobSettings::Current();
+    EXPECT_EQ(job.Printer.ResolutionX, 600);
+    EXPECT_EQ(job.Printer.Metric(TPrinterMetric::OffsetY), 12);
+    EXPECT_EQ(job.Printer.PaperHeight, 3508);  // fall-backs applied
+
+    SetPrinterMetricsSource(nullptr);
+    change([](TLQModelSettings& s) {
+        s.ImageWord = "Bild";
+        s.DefaultResolution = 150;
+        s.UsePrinterResolution = false;
+    });
+    EXPECT_EQ(OutputResolution(), 150);
+    EXPECT_EQ(job.OutputResolution(), 600);
+    EXPECT_EQ(job.Model.ImageWord, "Image");
+    EXPECT_EQ(ModelSettings().ImageWord, "Bild");
+}
+
 TEST_F(OutputResolutionTest, DisplayUnitsConvertOnlyForInches) {
     for (int unit : {0, 1, 3}) {
-        ModelSettings().DisplayUnit = unit;
+        change([unit](TLQModelSettings& s) { s.DisplayUnit = unit; });
         EXPECT_EQ(CmToDisplayUnit(10), 10);
         EXPECT_EQ(DisplayUnitToCm(10), 10);
     }
-    ModelSettings().DisplayUnit = 2;
+    change([](TLQModelSettings& s) { s.DisplayUnit = 2; });
     EXPECT_DOUBLE_EQ(CmToDisplayUnit(2.54), 1.0);
     EXPECT_DOUBLE_EQ(DisplayUnitToCm(1), 2.54);
 }

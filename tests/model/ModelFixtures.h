@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "lang/LQLang.h"
 #include "platform/MessageSink.h"
-#include "shell/LQLang.h"
 #include "tests/support/TestSupport.h"
 
 namespace fixture {

@@ -82,22 +82,23 @@ inline QByteArray templateFile(int v, const TemplateSpec& t) {
 class FakePixels : public TLQImagePixelPart {
 public:
     explicit FakePixels(TLQImageFacts facts) : facts_(std::move(facts)) {}
-    TLQImageFacts Facts(const TLQImage&) const override { return facts_; }
+    TLQImageFacts Facts(const TLQImage&, int) const override { return facts_; }
 
 private:
     TLQImageFacts facts_;
 };
 
-inline TLQImage* photo(const QString& fileName, int width, int height, int bits = 24) {
-    auto* image = new TLQImage(fileName);
+inline TLQImageRef photo(const QString& fileName, int width, int height, int bits = 24,
+                         const QDateTime& when = QDateTime(QDate(2023, 7, 14), QTime(18, 30, 5))) {
+    TLQImageRef image = MakeImage(fileName);
     TLQImageFacts facts;
     facts.Width = width;
     facts.Height = height;
     facts.Bits = bits;
     facts.CMWidth = width * 2.54 / 300;
     facts.CMHeight = height * 2.54 / 300;
-    facts.DateTime = QDateTime(QDate(2023, 7, 14), QTime(18, 30, 5));
-    image->SetPixelPart(std::make_unique<FakePixels>(facts));
+    facts.DateTime = when;
+    image->PixelPart([&] { return std::make_unique<FakePixels>(facts); });
     return image;
 }
 

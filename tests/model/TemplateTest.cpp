@@ -373,9 +373,9 @@ TEST_F(TemplateFiles, ALayoutMovedWithItsImageStillFindsIt) {
     for (const char* name : {"a/urlaub.jpg", "a/fern/berg.jpg", "anderswo/see.jpg", "A/gross.jpg"}) {
         TLQTemplateArea& area = layout.AddArea();
         area.CellWidth = area.CellHeight = area.Width = area.Height = 5;
-        area.SetImage(new TLQImage(file(name)));
+        area.SetImage(MakeImage(file(name)));
     }
-    layout.AddArea().SetImage(new TLQImage(file("a/keine-bildflaeche.jpg")));  // not an image area
+    layout.AddArea().SetImage(MakeImage(file("a/keine-bildflaeche.jpg")));  // not an image area
     QString error;
     ASSERT_TRUE(layout.SaveToFile(file("a/reise.qlt"), 2, error));
 
@@ -468,7 +468,7 @@ TEST(TemplateAreas, CopiesCarryOnlyTheImageFileName) {
     source.Modified = false;
 
     TLQTemplate copy;
-    copy.AddArea().SetImage(new TLQImage("/vorher.jpg"));
+    copy.AddArea().SetImage(MakeImage("/vorher.jpg"));
     copy.Assign(source);
     EXPECT_TRUE(copy.Modified);
     ASSERT_EQ(copy.AreaCount(), 1);
@@ -487,14 +487,16 @@ TEST(TemplateAreas, CopiesCarryOnlyTheImageFileName) {
 }
 
 TEST(TemplateAreas, SharedImagesLiveUntilTheLastHolderReleasesThem) {
-    TLQImage* image = new TLQImage("/x.jpg");
+    TLQImage* image = nullptr;
     {
         TLQTemplateArea first, second;
-        first.SetImage(image);
-        second.SetImage(image->AddRef());
+        first.SetImage(MakeImage("/x.jpg"));
+        image = first.Image();
+        second.SetImage(first.ImageRef());
         EXPECT_EQ(image->RefCount(), 2);
-        first.SetImage(nullptr);
+        first.SetImage({});
         EXPECT_EQ(image->RefCount(), 1);
+        EXPECT_EQ(second.Image(), image);
     }  // the second holder frees it (checked by the sanitizer build)
 }
 
@@ -510,12 +512,12 @@ protected:
         photo.SetImage(fixture::photo("/home/u/Fotos/Strand.jpg", 1200, 800));
         TLQTemplateArea& unloaded = layout.AddArea();
         unloaded.AreaNumber = 3;
-        unloaded.SetImage(new TLQImage("/home/u/ohne-pixel.jpg"));
+        unloaded.SetImage(MakeImage("/home/u/ohne-pixel.jpg"));
         text = &layout.AddArea();
     }
     ~Placeholders() override {
         QLocale::setDefault(QLocale::c());
-        ModelSettings() = TLQModelSettings();
+        SetModelSettings(TLQModelSettings());
     }
     QString expand(const QString& t) {
         text->Text.SetText(t);
@@ -551,8 +553,10 @@ TEST_F(Placeholders, GermanKeywordsQuoteTheNumberedAreasImage) {
 }
 
 TEST_F(Placeholders, EnglishKeywordsAndAnotherImageWord) {
-    ModelSettings().LanguageCode = 2;
-    ModelSettings().ImageWord = "Image";
+    TLQModelSettings english;
+    english.LanguageCode = 2;
+    english.ImageWord = "Image";
+    SetModelSettings(english);
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(expand("<Image2_Width> x <Image2_Height>"), "1200 x 800");
     EXPECT_EQ(expand("<Image2_HeightIn> cm"), "6.77 cm");
@@ -599,7 +603,7 @@ TEST_F(Placeholders, JobCopiesShareImagesAndFreezeTheirTexts) {
     // empty stand-in that carries only a name.
     layout.Area(1).SetImage(fixture::photo("", 640, 480));
     text->Text.SetText("Foto: <Bild2_Name>");
-    const std::unique_ptr<TLQTemplate> job = layout.MakeJobCopy();
+    const std::unique_ptr<TLQTemplate> job = layout.MakeJobCopy(TLQJobSettings::Current());
     ASSERT_EQ(job->AreaCount(), 3);
     for (int i : {0, 1}) {
         EXPECT_EQ(job->Area(i).Image(), layout.Area(i).Image()) << i;

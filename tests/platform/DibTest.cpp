@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "platform/Dib.h"
@@ -113,6 +114,43 @@ TEST(Dib, CreatedDibIsValidWithGreyRamp) {
     EXPECT_EQ(lqp::createDib(0, 5, 8), nullptr);
     EXPECT_EQ(lqp::createDib(5, 5, 7), nullptr);
     EXPECT_EQ(lqp::createDib(0x7FFFFFFF, 0x7FFFFFFF, 24), nullptr);
+}
+
+// Packed indices, most significant bits first: each pixel written is read back, its
+// neighbours keep theirs, and the bytes are laid out as the format has them.
+TEST(Dib, PackedIndicesOfEveryDepth) {
+    const struct { int bits; std::vector<std::uint8_t> packedOf0123; } cases[] = {
+        {1, {0b01010000}}, {2, {0b00011011}}, {4, {0x01, 0x23}}, {8, {0, 1, 2, 3}}};
+    for (const auto& c : cases) {
+        const std::uint32_t top = (1u << c.bits) - 1;
+        std::vector<std::uint8_t> row(8, 0);
+        for (int x = 0; x < 4; ++x) lqp::dibSetIndex(row.data(), c.bits, x, std::uint32_t(x) & top);
+        EXPECT_TRUE(std::equal(c.packedOf0123.begin(), c.packedOf0123.end(), row.begin())) << c.bits;
+        std::vector<std::uint8_t> all(8 * 8 / std::size_t(c.bits));
+        for (int x = 0; x < int(all.size()); ++x) lqp::dibSetIndex(row.data(), c.bits, x, std::uint32_t(x * 7) & top);
+        lqp::dibSetIndex(row.data(), c.bits, 5, top);  // overwrite one: only it changes
+        lqp::dibUnpackIndices(row.data(), c.bits, int(all.size()), all.data());
+        for (int x = 0; x < int(all.size()); ++x) {
+            const std::uint32_t expected = x == 5 ? top : std::uint32_t(x * 7) & top;
+            EXPECT_EQ(lqp::dibIndexAt(row.data(), c.bits, x), expected) << c.bits << " bits, x " << x;
+            EXPECT_EQ(all[std::size_t(x)], expected) << c.bits << " bits, x " << x;
+        }
+    }
+}
+
+TEST(Dib, RowsAreStoredBottomUp) {
+    HLQMEM h = lqp::createDib(5, 3, 24);
+    ASSERT_NE(h, nullptr);
+    {
+        lqp::MemLock lock(h);
+        const DibHeader hdr = lqp::readDibHeader(lock.data());
+        const lqp::DibRows<std::uint8_t> rows = lqp::dibRows(lock.data(), hdr);
+        EXPECT_EQ(rows.rowSize(), 16u);
+        EXPECT_EQ(rows.memoryRow(0), lock.data() + 40);
+        EXPECT_EQ(rows.imageRow(0), lock.data() + 40 + 2 * 16);  // the top row is stored last
+        EXPECT_EQ(rows.imageRow(2), rows.memoryRow(0));
+    }
+    lqMemFree(h);
 }
 
 }  // namespace

@@ -60,33 +60,4 @@ TEST(Files, FreeSpaceModificationTimeAndFolders) {
     EXPECT_EQ(lqp::userDataFolder(), "/home/someone/.local/share/lumquil");
 }
 
-// A failed write leaves the old file and no temporary file; a good one replaces the file
-// (through a symbolic link, the file it names) and keeps its mode.
-TEST(Files, ReplaceFileKeepsTheOldFileUntilTheNewOneIsWhole) {
-    lqtest::TempDir dir;
-    const std::string target = dir.file("a.bin"), link = dir.file("link.bin");
-    lqtest::writeFile(target, std::string("old"));
-    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-    const auto writeNew = [](bool ok) {
-        return [ok](const std::string& temp) {
-            std::ofstream(temp, std::ios::binary) << "new";
-            return ok;
-        };
-    };
-    EXPECT_EQ(lqp::replaceFile(link, writeNew(false)), lqp::ReplaceResult::WriteFailed);
-    EXPECT_EQ(lqtest::readFile(target), std::vector<std::uint8_t>({'o', 'l', 'd'}));
-    EXPECT_EQ(lqp::replaceFile(link, writeNew(true)), lqp::ReplaceResult::Replaced);
-    EXPECT_EQ(lqtest::readFile(link), std::vector<std::uint8_t>({'n', 'e', 'w'}));
-    struct stat st {};
-    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-    int entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
-    EXPECT_EQ(entries, 2);  // the file and the link, no temporary file
-    EXPECT_EQ(lqp::replaceFile(dir.file("missing/x.bin"), writeNew(true)), lqp::ReplaceResult::CannotCreate);
-}
-
 }  // namespace

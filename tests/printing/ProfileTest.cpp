@@ -86,20 +86,47 @@ TEST(Profile, ModifiedOnlyByARealChange) {
 
 TEST(Profile, CurrentEntryIsMadeValidBeforeEachAccess) {
     TLQProfile profile;
-    EXPECT_EQ(0, profile.Count());
-    EXPECT_EQ(10, profile.Red());   // an empty list gets a default entry
-    EXPECT_EQ(1, profile.Count());
-    profile.SetCurrentIndex(1);     // one past the end appends
+    EXPECT_EQ(10, profile.Red());   // an empty list reads as one default entry ...
+    EXPECT_EQ(0, profile.Count());  // ... without making it
+    profile.SetCurrentIndex(1);     // one past the default entry: both are made by a write
+    EXPECT_EQ(1, profile.CurrentIndex());
     profile.SetRed(40);
     EXPECT_EQ(2, profile.Count());
     EXPECT_EQ(40, profile.Profile(1).Red());
+    profile.SetCurrentIndex(2);     // one past the end reads as a default entry
+    EXPECT_EQ(10, profile.Red());
+    EXPECT_EQ(2, profile.Count());
+    profile.SetGamma(20);           // and is appended by a write
+    EXPECT_EQ(3, profile.Count());
     profile.SetCurrentIndex(5);     // beyond that: entry 0
     EXPECT_EQ(10, profile.Red());
     EXPECT_EQ(0, profile.CurrentIndex());
     profile.SetCurrentIndex(-3);
     EXPECT_EQ(10, profile.Red());
     EXPECT_EQ(0, profile.CurrentIndex());
-    EXPECT_EQ(2, profile.Count());
+    EXPECT_EQ(3, profile.Count());
+}
+
+// A print job asks a shared profile for the corrections of each image: the answer depends on
+// the image's kind only, and the profile is not changed by asking.
+TEST(Profile, CorrectionForTheImageKindLeavesTheProfileAsItWas) {
+    TLQProfile none;
+    EXPECT_EQ(TLQCorrection{}, none.CorrectionFor(false));
+    EXPECT_EQ(TLQCorrection{}, none.CorrectionFor(true));
+    EXPECT_EQ(0, none.Count());
+
+    TLQProfile profile;
+    profile.Current().SetGamma(20);
+    EXPECT_EQ(TLQCorrection{.Gamma = 20}, profile.CorrectionFor(true));  // one entry serves both kinds
+    profile.AddProfile().SetBright(-30);
+    profile.AddProfile().SetRed(99);
+    profile.SetCurrentIndex(2);
+    const TLQProfile& shared = profile;
+    EXPECT_EQ(TLQCorrection{.Gamma = 20}, shared.CorrectionFor(false));
+    EXPECT_EQ(TLQCorrection{.Bright = -30}, shared.CorrectionFor(true));
+    EXPECT_EQ(2, shared.CurrentIndex());
+    EXPECT_EQ(99, shared.Red());
+    EXPECT_EQ(3, shared.Count());
 }
 
 TEST_F(ProfileFile, ReadsEntryZeroAndFurtherEntries) {

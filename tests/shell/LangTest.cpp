@@ -13,8 +13,8 @@
 
 #include <map>
 
+#include "lang/LQLang.h"
 #include "platform/MessageSink.h"
-#include "shell/LQLang.h"
 #include "shell/LQLangForm.h"
 #include "tests/support/TestSupport.h"
 

@@ -9,7 +9,6 @@
 #include "tests/support/TestSupport.h"
 #include "tests/tifflib/DibUtil.h"
 #include "tests/tifflib/TiffBuilder.h"
-#include "tifflib/TifErrors.h"
 #include "tifflib/Vellum32.h"
 
 using lqtest::DibCopy;

@@ -12,7 +12,6 @@
 #include "platform/LastError.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tifflib/DibUtil.h"
-#include "tifflib/TifErrors.h"
 #include "tifflib/Vellum32.h"
 
 using lqtest::DibCopy;

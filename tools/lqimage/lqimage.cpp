@@ -21,10 +21,10 @@
 
 #include "imaging/LQDib.h"
 #include "imaging/LQResample.h"
+#include "lang/LQLang.h"
 #include "platform/MessageSink.h"
 #include "rastervane/RVError.h"
 #include "rastervane/RVFileInfo.h"
-#include "shell/LQLang.h"
 
 namespace {
 

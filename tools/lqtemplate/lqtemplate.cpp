@@ -13,13 +13,13 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "model/LQSets.h"
-#include "model/LQTmpl.h"
+#include "lang/LQLang.h"
 #include "model/LQImage.h"
 #include "model/LQMeasures.h"
+#include "model/LQSets.h"
+#include "model/LQTmpl.h"
 #include "model/LQValues.h"
 #include "platform/MessageSink.h"
-#include "shell/LQLang.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/LQDesktop.h"
+#include "shell/LQDesktop.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "shell/LQLang.h"
+#include "lang/LQLang.h"
 
 #include <QFile>
 #include <QFileInfo>
