@@ -16,6 +16,8 @@ int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfter
 
     TMainForm mainForm;  // creates the regions, commands and the progress hook
     mainForm.SetCommandLineLayout(TMainForm::LayoutFromArguments(arguments));
+    // A first start's placement; the configuration read at the first show replaces it.
+    mainForm.ApplyWindowPlacement(TWindowPlacement{});
 
     splash.reset();
     mainForm.show();  // the first show translates, reads the configuration, opens the layout
