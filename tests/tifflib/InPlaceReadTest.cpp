@@ -228,10 +228,12 @@ protected:
 
 // After the library has read a file in place, a SIGBUS that is none of its reads still ends
 // the process as the signal's default does, or reaches the handler the program had before.
+// (The default is set first: a sanitizer has a handler of its own.)
 TEST_F(InPlaceReadDeathTest, OtherBusErrorsGoWhereTheyWent) {
     const std::string tif = makeFile(dir_, "-c none", "none.tif"), other = dir_.file("other");
     EXPECT_EXIT(
         {
+            install(SIG_DFL);
             if (readFile(tif).result != 1) _exit(2);
             foreignBusError(other);
             _exit(0);
