@@ -128,11 +128,12 @@ private:
     static std::size_t wholeRuns(StripSource& src, std::uint8_t* out, std::size_t done, std::size_t bytes) {
         std::size_t available = 0;
         const std::uint8_t* p = src.ahead(available);
-        std::size_t i = 0;
+        std::size_t i = 0, fetched = 0;  // fetched: the bytes from p on that were asked for
         while (done < bytes && i < available) {
-            // The runs form a chain that each header byte extends: fetching the data ahead
-            // keeps the processor from waiting at every page of a strip read in place.
-            if (available - i > kPrefetch) __builtin_prefetch(p + i + kPrefetch);
+            // The runs form a chain that each header byte extends: asking for every cache line
+            // a little ahead keeps the processor from waiting at every page of the strip.
+            for (const std::size_t ahead = std::min(available, i + kPrefetch); fetched < ahead; fetched += 64)
+                __builtin_prefetch(p + fetched);
             const unsigned h = p[i];
             if (h < 128) {
                 const std::size_t n = h + 1;
