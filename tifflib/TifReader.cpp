@@ -48,11 +48,13 @@ int dibBitsFor(std::uint32_t p) { return p == 1 ? 1 : p <= 4 ? 4 : p <= 8 ? 8 : 
 // Turns the file's rows (one interleaved row at a time, already fixed up) into DIB rows.
 // Pixels of several samples that fit 8 bits (RGB of 1 or 2 bits, CMYK of 1 or 2 bits, grey
 // with alpha) keep the DIB depth of their bits per pixel: their bits index a colour table of
-// every combination of samples. Wider pixels of samples below 8 bits are widened to 8 bits.
+// every combination of samples. Wider pixels of samples of other widths than 8 and 16 bits
+// (below 8, or 9 to 15) have every sample scaled to 8 bits first.
 class RowUnpacker {
 public:
     RowUnpacker(const TiffHead& h, bool bigEndian)
-        : h_(h), big_(bigEndian), wide_(h.bitsPerSample < 8 ? std::size_t(h.width) * h.samples : 0) {}
+        : h_(h), big_(bigEndian),
+          wide_(h.bitsPerSample != 8 && h.bitsPerSample != 16 ? std::size_t(h.width) * h.samples : 0) {}
 
     void writeTable(std::uint8_t* table, int dibBits) const {
         auto put = [&](std::uint32_t i, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -111,7 +113,7 @@ private:
     std::uint8_t scaled(std::uint32_t sample) const {
         return std::uint8_t(sample * 255 / ((1u << h_.bitsPerSample) - 1));
     }
-    // Samples of fewer than 8 bits, each scaled to 0-255, into wide_.
+    // Samples of other widths than 8 and 16 bits, each scaled to 0-255, into wide_.
     void widen(const std::uint8_t* src) {
         const std::uint32_t bps = h_.bitsPerSample;
         for (std::size_t i = 0; i < wide_.size(); ++i) wide_[i] = scaled(bitsAt(src, i * bps, bps));
