@@ -249,6 +249,33 @@ TEST_F(InPlaceReadDeathTest, OtherBusErrorsGoWhereTheyWent) {
         testing::ExitedWithCode(40), "");
 }
 
+// A SIGBUS sent to the process (kill, raise) rather than caused by a fault: with the default
+// action it still ends the process; ignored before, it is still ignored, and the library's
+// handler stays in place for a file shortened afterwards.
+TEST_F(InPlaceReadDeathTest, SentBusSignalsKeepTheirAction) {
+    const std::string tif = makeFile(dir_, "-c none", "none.tif");
+    EXPECT_EXIT(
+        {
+            install(SIG_DFL);
+            if (readFile(tif).result != 1) _exit(2);
+            raise(SIGBUS);
+            _exit(0);
+        },
+        testing::KilledBySignal(SIGBUS), "");
+    EXPECT_EXIT(
+        {
+            install(SIG_IGN);
+            if (readFile(tif).result != 1) _exit(2);
+            raise(SIGBUS);
+            const std::vector<std::uint8_t> whole = lqtest::readFile(tif);
+            gShortened = {tif};
+            const Read r = readFile(tif, shortenAtFirstReport, 0);
+            lqtest::writeFile(tif, whole);
+            _exit(r.result == -1 && r.reason == vellum::kErrRead && readFile(tif).result == 1 ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 // A handler the program installs after the library's replaces it for good: files are then read
 // with pread, so a file shortened while read still fails cleanly, and the program's handler
 // sees only its own faults.
