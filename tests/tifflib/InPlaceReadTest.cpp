@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/LastError.h"
@@ -226,54 +227,34 @@ protected:
     lqtest::TempDir dir_;
 };
 
-// After the library has read a file in place, a SIGBUS that is none of its reads still ends
-// the process as the signal's default does, or reaches the handler the program had before.
-// (The default is set first: a sanitizer has a handler of its own.)
-TEST_F(InPlaceReadDeathTest, OtherBusErrorsGoWhereTheyWent) {
-    const std::string tif = makeFile(dir_, "-c none", "none.tif"), other = dir_.file("other");
-    EXPECT_EXIT(
-        {
-            install(SIG_DFL);
-            if (readFile(tif).result != 1) _exit(2);
-            foreignBusError(other);
-            _exit(0);
-        },
-        testing::KilledBySignal(SIGBUS), "");
-    EXPECT_EXIT(
-        {
-            install(ownHandler);
-            if (readFile(tif).result != 1) _exit(2);
-            foreignBusError(other);
-            _exit(0);
-        },
-        testing::ExitedWithCode(40), "");
+// Shortens `tif` while it is read, then makes it whole again: whether that read failed with
+// reason 2 and the whole file then reads again.
+bool shortenedReadFailsCleanly(const std::string& tif) {
+    const std::vector<std::uint8_t> whole = lqtest::readFile(tif);
+    gShortened = {tif};
+    const Read r = readFile(tif, shortenAtFirstReport, 0);
+    lqtest::writeFile(tif, whole);
+    return r.result == -1 && r.reason == vellum::kErrRead && readFile(tif).result == 1;
 }
 
-// A SIGBUS sent to the process (kill, raise) rather than caused by a fault: with the default
-// action it still ends the process; ignored before, it is still ignored, and the library's
-// handler stays in place for a file shortened afterwards.
-TEST_F(InPlaceReadDeathTest, SentBusSignalsKeepTheirAction) {
-    const std::string tif = makeFile(dir_, "-c none", "none.tif");
-    EXPECT_EXIT(
-        {
-            install(SIG_DFL);
-            if (readFile(tif).result != 1) _exit(2);
-            raise(SIGBUS);
-            _exit(0);
-        },
-        testing::KilledBySignal(SIGBUS), "");
-    EXPECT_EXIT(
-        {
-            install(SIG_IGN);
-            if (readFile(tif).result != 1) _exit(2);
-            raise(SIGBUS);
-            const std::vector<std::uint8_t> whole = lqtest::readFile(tif);
-            gShortened = {tif};
-            const Read r = readFile(tif, shortenAtFirstReport, 0);
-            lqtest::writeFile(tif, whole);
-            _exit(r.result == -1 && r.reason == vellum::kErrRead && readFile(tif).result == 1 ? 0 : 3);
-        },
-        testing::ExitedWithCode(0), "");
+// After the library has read a file in place, a SIGBUS that is none of its reads does what it
+// did before: a fault of the program's own ends the process as the default does, or reaches
+// the handler the program had; a signal sent to the process (raise, kill) ends it by default
+// and stays ignored where it was ignored, the library's reads still guarded afterwards.
+// (The action is set first: a sanitizer has a handler of its own.)
+TEST_F(InPlaceReadDeathTest, OtherBusErrorsGoWhereTheyWent) {
+    const std::string tif = makeFile(dir_, "-c none", "none.tif"), other = dir_.file("other");
+    const auto afterRead = [&](void (*handler)(int), const std::function<void()>& trouble) {
+        install(handler);
+        if (readFile(tif).result != 1) _exit(2);
+        trouble();
+        _exit(shortenedReadFailsCleanly(tif) ? 0 : 3);
+    };
+    const std::function<void()> fault = [&] { foreignBusError(other); }, sent = [] { raise(SIGBUS); };
+    EXPECT_EXIT(afterRead(SIG_DFL, fault), testing::KilledBySignal(SIGBUS), "");
+    EXPECT_EXIT(afterRead(ownHandler, fault), testing::ExitedWithCode(40), "");
+    EXPECT_EXIT(afterRead(SIG_DFL, sent), testing::KilledBySignal(SIGBUS), "");
+    EXPECT_EXIT(afterRead(SIG_IGN, sent), testing::ExitedWithCode(0), "");
 }
 
 // A handler the program installs after the library's replaces it for good: files are then read
@@ -285,11 +266,7 @@ TEST_F(InPlaceReadDeathTest, LaterHandlerTakesOver) {
         {
             if (readFile(tif).result != 1) _exit(2);
             install(ownHandler);
-            const std::vector<std::uint8_t> whole = lqtest::readFile(tif);
-            gShortened = {tif};
-            const Read r = readFile(tif, shortenAtFirstReport, 0);
-            lqtest::writeFile(tif, whole);
-            _exit(r.result == -1 && r.reason == vellum::kErrRead && readFile(tif).result == 1 ? 0 : 3);
+            _exit(shortenedReadFailsCleanly(tif) ? 0 : 3);
         },
         testing::ExitedWithCode(0), "");
 }
