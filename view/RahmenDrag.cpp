@@ -451,7 +451,9 @@ int TLQSelector::DragAngle(QPoint at) {
     const int own = FItems.front()->TmplArea().Angle;
     if (FDragStyle != dsRotate || !FMoved || !FAreaDrag) return own;
     const QPoint centre = FItems.front()->AreaRect().center();
-    return own + Round(bearing(at, centre) - bearing(FStart, centre));
+    // The turn since the press, between −180 and 180 degrees.
+    const double turn = std::remainder(bearing(at, centre) - bearing(FStart, centre), 360.0);
+    return own + Round(turn);
 }
 
 void TLQSelector::DragTo(QPoint at) {
@@ -548,11 +550,10 @@ void TLQSelector::EndSingleDrag() {
             a.Cols = d->Cols;
             a.Rows = d->Rows;
         }
-        if (d->IsText) {
-            const int lines = std::max<qsizetype>(1, a.Text.Lines.size());
-            a.Text.Font.Size =
-                std::max(1, Round((control.AreaRect().height() / double(lines)) * 72 / (d->PixelsPerCmY * kCmPerInch)));
-        }
+        // The font the band was measured with: the area then holds its text as the band
+        // showed it (a size computed again from the band's height would be larger than the
+        // band, since a line is higher than its font's point size).
+        if (d->IsText) a.Text.Font.Size = d->FontSize;
     }
     CancelDrag();
     control.UpdateBounds(int(style));

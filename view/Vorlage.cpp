@@ -43,6 +43,9 @@ TVorlage::TVorlage(QWidget* parent) : QWidget(parent) {
 }
 
 TVorlage::~TVorlage() {
+    // Nothing is reported while the view goes: its holder may be going too.
+    OnChange = nullptr;
+    OnMouseDown = OnMouseUp = OnDoubleClick = nullptr;
     // The selector and the controls refer to each other and to the template: they go first.
     FSelector->Clear();
     FAreaControls.clear();

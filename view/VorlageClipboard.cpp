@@ -28,6 +28,19 @@ TCopiedImages& copiedImages() {
     return copied;
 }
 
+// The images are held while the clipboard holds the copy, and let go when anything else
+// replaces it.
+void forgetImagesWhenReplaced(QClipboard* board) {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    QObject::connect(board, &QClipboard::dataChanged, [board] {
+        TCopiedImages& copied = copiedImages();
+        const QMimeData* data = board->mimeData();
+        if (!data || data->data(kCopyMarkMime) != copied.Mark) copied.Images.clear();
+    });
+}
+
 QClipboard* clipboard() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
 }
@@ -47,6 +60,7 @@ void TVorlage::CopySelected() {
         images.push_back(area->ImageRef());
     }
     static int copies = 0;
+    forgetImagesWhenReplaced(board);
     TCopiedImages& copied = copiedImages();
     copied.Mark = QStringLiteral("%1:%2").arg(QCoreApplication::applicationPid()).arg(++copies).toLatin1();
     copied.Images = std::move(images);

@@ -67,7 +67,8 @@ protected:
         view.LoadTemplate(page, false);
         view.resize(Round(pageWidth * pixelsPerCm), Round(pageHeight * pixelsPerCm));
         view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     }
 
     // An area at (left, top) cm; with a cell size an image area of cols × rows cells.
