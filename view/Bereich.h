@@ -50,7 +50,8 @@ public:
     // The area's own (unturned) rectangle, centred in Bounds.
     QRect AreaRect() const { return FAreaRect; }
     bool Visible() const { return FVisible; }
-    // Painted opaquely: nothing under it shows through.
+    // Covers what lies under it wholly (an upright image area without gaps to a background,
+    // letterboxing or a mask): the page beneath need not be painted.
     bool Opaque() const { return FOpaque; }
     // The area's own rectangle becomes `areaRect` (the selector sets it after a drag); the
     // centimetres follow only with StoreBounds.

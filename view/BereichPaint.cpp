@@ -63,7 +63,6 @@ void TBereich::Paint(QPainter& p, const QRect& exposed) {
     if (!FVisible) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
-    if (FOpaque) p.fillRect(FAreaRect, FView.Color());
     PaintShape(p);
     if (IsImageArea()) PaintCells(p, exposed);
     if (FView.HelpLines() && FArea.AreaNumber > 0) PaintLabel(p);
@@ -183,18 +182,17 @@ void TBereich::UpdateScaledImage(const QImage& source, const QSizeF& cell, qreal
 }
 
 void TBereich::PaintCellOutline(QPainter& p, const QRect& cell, const std::array<QPointF, 4>* turned) const {
-    if (!FView.Editable() && !FView.HelpLines()) return;
+    // Without help lines an empty cell is not shown: the page shows through, as on paper.
     QPen pen;
     QColor fill;
-    if (FView.OutlineMode()) {
+    if (FView.OutlineMode() && (FView.Editable() || FView.HelpLines())) {
         pen = hairline(Qt::black, Qt::DotLine);
         fill = Qt::white;
     } else if (FView.HelpLines()) {
         pen = hairline(Qt::black);
         fill = FMarked ? markedColour() : QColor(Qt::lightGray);
     } else {
-        pen = hairline(Qt::white);
-        fill = Qt::white;
+        return;
     }
     p.setPen(pen);
     p.setBrush(fill);

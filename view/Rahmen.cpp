@@ -341,11 +341,14 @@ void TSelector::Paint(QPainter& p) const {
         p.setPen(dashed(Qt::black, Qt::DotLine));
         p.drawRect(DeflateBy(FBounds, kSelectorMargin - 4).adjusted(0, 0, -1, -1));
     }
-    p.setPen(Qt::NoPen);
-    p.setBrush(Color);
+    // Filled squares in the handle colour, rimmed in white so that they show on a dark page.
+    p.setPen(dashed(Qt::white, Qt::SolidLine));
     for (const QPoint& point : points) {
         const QPoint at = angle != 0 ? RotatePoint(point, centre, angle) : point;
-        p.drawRect(QRect(at - QPoint(4, 4), QSize(8, 8)));
+        const QRect square(at - QPoint(4, 4), QSize(8, 8));
+        p.fillRect(square, Color);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(square.adjusted(-1, -1, 0, 0));
     }
     p.restore();
 }
