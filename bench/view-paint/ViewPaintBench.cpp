@@ -126,12 +126,14 @@ int main(int argc, char** argv) {
         }
         const QRect painted = watch.Last;
 
-        // A drag of the image area in the middle of the window, 3 pixels a frame.
+        // A drag of the image area nearest the middle of the window, 3 pixels a frame.
         const QPoint middle = view->mapFrom(&window, window.rect().center());
-        TBereich* area = view->AreaAt(middle);
-        for (int i = 0; !area && i < view->AreaCount(); ++i)
-            if (view->AreaControl(i)->IsImageArea() && view->visibleRegion().intersects(view->AreaControl(i)->AreaRect()))
-                area = view->AreaControl(i);
+        TBereich* area = nullptr;
+        for (int i = 0; i < view->AreaCount(); ++i) {
+            TBereich* candidate = view->AreaControl(i);
+            const auto distance = [&](const TBereich* a) { return (a->AreaRect().center() - middle).manhattanLength(); };
+            if (candidate->IsImageArea() && (!area || distance(candidate) < distance(area))) area = candidate;
+        }
         std::vector<double> drag;
         if (area) {
             const QPoint from = area->AreaRect().center();
