@@ -33,6 +33,7 @@ TLQImageRef photo(int index) {
     const TLQDibLock locked(*dib);
     dib->AttachHandle(rv::RVTDib::CreateDib(kPhotoWidth, kPhotoHeight, 24));
     const QColor hue = QColor::fromHsv((index * 45) % 360, 200, 230);
+    const int red = hue.red(), green = hue.green(), blue = hue.blue();
     for (int y = 0; y < kPhotoHeight; ++y) {
         std::uint8_t* row = dib->Row(y);
         for (int x = 0; x < kPhotoWidth; ++x, row += 3) {
@@ -40,9 +41,9 @@ TLQImageRef photo(int index) {
             const bool ring = ((dx * dx + dy * dy) >> 18) % 3 == 0;
             const bool stripe = ((x + y) >> 7) % 5 == 0;
             const int shade = 96 + 128 * (x + y) / (kPhotoWidth + kPhotoHeight);
-            row[0] = std::uint8_t(ring ? 255 - shade : stripe ? 40 : hue.blue() * shade / 255);
-            row[1] = std::uint8_t(ring ? 255 - shade : stripe ? 40 : hue.green() * shade / 255);
-            row[2] = std::uint8_t(ring ? 255 - shade : stripe ? 40 : hue.red() * shade / 255);
+            row[0] = std::uint8_t(ring ? 255 - shade : stripe ? 40 : blue * shade / 255);
+            row[1] = std::uint8_t(ring ? 255 - shade : stripe ? 40 : green * shade / 255);
+            row[2] = std::uint8_t(ring ? 255 - shade : stripe ? 40 : red * shade / 255);
         }
     }
     dib->Changed();
