@@ -118,13 +118,33 @@ int main(int argc, char** argv) {
         view->repaint();  // previews and cached cells are made here, once
         view->repaint();
 
-        std::vector<double> full;
         QElapsedTimer t;
-        for (int i = 0; i < runs; ++i) {
-            t.start();
-            view->repaint();
-            full.push_back(t.nsecsElapsed() / 1e6);
-        }
+        const auto repaints = [&] {
+            std::vector<double> ms;
+            for (int i = 0; i < runs; ++i) {
+                t.start();
+                view->repaint();
+                ms.push_back(t.nsecsElapsed() / 1e6);
+            }
+            return figures(ms);
+        };
+        const TFigures full = repaints();
+        // Where the time goes: without pictures and texts (outline mode), and the page alone.
+        view->SetOutlineMode(true);
+        const TFigures outlines = repaints();
+        view->SetOutlineMode(false);
+        view->setUpdatesEnabled(false);
+        const bool help = view->HelpLines();
+        TLQTemplate pageOnly;
+        pageOnly.Page = view->Template().Page;
+        TLQTemplate all;
+        all.AssignSharing(view->Template());
+        view->RestoreTemplate(pageOnly);
+        view->setUpdatesEnabled(true);
+        const TFigures page = repaints();
+        view->RestoreTemplate(all);
+        view->SetHelpLines(help);
+        view->repaint();
         const QRect painted = watch.Last;
 
         // A drag of the image area nearest the middle of the window, 3 pixels a frame.
@@ -152,14 +172,15 @@ int main(int argc, char** argv) {
             send(*view, QEvent::MouseMove, from, Qt::LeftButton);
             send(*view, QEvent::MouseButtonRelease, from, Qt::NoButton);
         }
-        const TFigures f = figures(full);
-        std::printf("zoom %.0f, view %d x %d, painted %d x %d: full repaint median %.2f ms, worst %.2f ms", zoom, view->width(),
-                    view->height(), painted.width(), painted.height(), f.Median, f.Worst);
+        std::printf("zoom %.0f, view %d x %d, painted %d x %d:\n", zoom, view->width(), view->height(), painted.width(),
+                    painted.height());
+        std::printf("  full repaint   median %6.2f ms, worst %6.2f ms\n", full.Median, full.Worst);
         if (!drag.empty()) {
             const TFigures d = figures(drag);
-            std::printf("; drag frame median %.2f ms, worst %.2f ms", d.Median, d.Worst);
+            std::printf("  drag frame     median %6.2f ms, worst %6.2f ms\n", d.Median, d.Worst);
         }
-        std::printf("\n");
+        std::printf("  outlines only  median %6.2f ms (no pictures, no texts)\n", outlines.Median);
+        std::printf("  empty page     median %6.2f ms\n", page.Median);
     }
     return 0;
 }
