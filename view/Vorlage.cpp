@@ -575,20 +575,16 @@ void TVorlage::PushUndo() {
     FTemplate->Modified = true;
 }
 
-void TVorlage::Undo() {
-    if (FUndoStack.empty() || !FTemplate) return;
-    FRedoStack.push_back(Snapshot());
-    std::unique_ptr<TLQTemplate> last = std::move(FUndoStack.back());
-    FUndoStack.pop_back();
-    TakeSnapshot(std::move(last));
-    FTemplate->Modified = true;
-}
+void TVorlage::Undo() { Step(FUndoStack, FRedoStack); }
 
-void TVorlage::Redo() {
-    if (FRedoStack.empty() || !FTemplate) return;
-    FUndoStack.push_back(Snapshot());
-    std::unique_ptr<TLQTemplate> last = std::move(FRedoStack.back());
-    FRedoStack.pop_back();
+void TVorlage::Redo() { Step(FRedoStack, FUndoStack); }
+
+void TVorlage::Step(std::vector<std::unique_ptr<TLQTemplate>>& from, std::vector<std::unique_ptr<TLQTemplate>>& to) {
+    if (from.empty() || !FTemplate) return;
+    // The present goes onto the other stack; the last snapshot is shown itself.
+    to.push_back(Snapshot());
+    std::unique_ptr<TLQTemplate> last = std::move(from.back());
+    from.pop_back();
     TakeSnapshot(std::move(last));
     FTemplate->Modified = true;
 }

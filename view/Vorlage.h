@@ -319,6 +319,8 @@ private:
                        std::unique_ptr<TLQViewPrinter> printer);
     // A snapshot sharing the images.
     std::unique_ptr<TLQTemplate> Snapshot() const;
+    // Undo (from the undo stack to the redo stack) or redo (the other way).
+    void Step(std::vector<std::unique_ptr<TLQTemplate>>& from, std::vector<std::unique_ptr<TLQTemplate>>& to);
 
     void PageMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint at);
     void PageMouseMove(QPoint at);

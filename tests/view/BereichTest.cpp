@@ -248,7 +248,7 @@ TEST_F(AreaControl, AnImageAJobHoldsIsNeverWaitedFor) {
 TEST_F(AreaControl, HighDensityScreensGetPicturesAtDevicePixelsAndOnePixelOutlines) {
     TBereich* area = Area(1, 1, 4, 4, 4, 4, 1, 1);
     // Stripes of 5 pixels: at 2 device pixels per view pixel the cache is made at 160 × 160.
-    TLQImageRef stripes = viewtest::Picture("stripes.bmp", 1600, 1600, [](int x, int) { return x % 10 < 5 ? qRgb(0, 0, 0) : qRgb(255, 255, 255); });
+    TLQImageRef stripes = fixture::picture("stripes.bmp", 1600, 1600, [](int x, int) { return x % 10 < 5 ? qRgb(0, 0, 0) : qRgb(255, 255, 255); });
     ASSERT_TRUE(area->SetImage(stripes));
     TBereich* empty = Area(10, 1, 4, 4, 4, 4, 1, 1);
     const QImage shot = Render(2);

@@ -2,8 +2,6 @@
 // numbers kept apart, and records from outside read as strictly as a file.
 #include <QClipboard>
 #include <QCursor>
-#include <QDir>
-#include <QFile>
 #include <QMimeData>
 
 #include "tests/model/TemplateFixtures.h"
@@ -21,16 +19,6 @@ protected:
         for (TBereich* area : areas) view.Selector().Select(area, false);
     }
     QByteArray ClipboardRecord() const { return QApplication::clipboard()->mimeData()->data("application/x-lumquil-areas"); }
-    // The view's layout as a saved file.
-    QByteArray Saved() {
-        TLQTemplate copy;
-        copy.AssignSharing(view.Template());
-        QString error;
-        const QString path = QString::fromStdString(cache.file("saved.qlt"));
-        EXPECT_TRUE(copy.SaveToFile(path, 2, error)) << error.toStdString();
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 };
 
 TEST_F(Clipboard, PastedAreasLandHalfACentimetreOffOrAtThePointer) {

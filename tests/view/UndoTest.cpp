@@ -2,7 +2,6 @@
 // the end: every step gives back the layout saved at that step, byte for byte, with the very
 // image objects (also those no file holds yet).
 #include <QCursor>
-#include <QFile>
 
 #include "model/LQHelpers.h"
 #include "tests/view/ViewFixtures.h"
@@ -14,15 +13,6 @@ using viewtest::ViewTest;
 
 class UndoRedo : public ViewTest {
 protected:
-    QByteArray Saved() {
-        TLQTemplate copy;
-        copy.AssignSharing(view.Template());
-        QString error;
-        const QString path = QString::fromStdString(cache.file("step.qlt"));
-        EXPECT_TRUE(copy.SaveToFile(path, 2, error)) << error.toStdString();
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     std::vector<const TLQImage*> Images() {
         std::vector<const TLQImage*> images;
         for (const auto& area : view.Template().Areas) images.push_back(area->Image());

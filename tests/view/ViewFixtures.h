@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QImage>
 #include <QTest>
 
@@ -103,6 +104,17 @@ protected:
         QTest::mouseRelease(&view, Qt::LeftButton, keys, to);
     }
 
+    // The view's layout as a saved file (image paths kept).
+    QByteArray Saved() {
+        TLQTemplate copy;
+        copy.AssignSharing(view.Template());
+        QString error;
+        const QString path = QString::fromStdString(cache.file("saved.qlt"));
+        EXPECT_TRUE(copy.SaveToFile(path, 2, error)) << error.toStdString();
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     // Cursor shape with the pointer at `at` (not pressed).
     Qt::CursorShape CursorAt(QPoint at) {
         QTest::mouseMove(&view, at);
@@ -114,31 +126,10 @@ protected:
     TVorlage view;
 };
 
-// A picture of w × h pixels painted by `colour(x, y)` (rows written directly: fast enough for
-// pictures of many megapixels).
-template <class Colour>
-TLQImageRef Picture(const QString& name, int w, int h, Colour colour) {
-    TLQImageRef image = MakeImage(name);
-    const std::shared_ptr<TLQDib> dib = image->Dib();
-    const TLQDibLock locked(*dib);
-    dib->AttachHandle(rv::RVTDib::CreateDib(w, h, 24));
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = dib->Row(y);
-        for (int x = 0; x < w; ++x, row += 3) {
-            const QRgb c = colour(x, y);
-            row[0] = std::uint8_t(qBlue(c));
-            row[1] = std::uint8_t(qGreen(c));
-            row[2] = std::uint8_t(qRed(c));
-        }
-    }
-    dib->Changed();
-    return image;
-}
-
 // A picture whose pixels show where they came from: a green band across the top quarter,
 // below it the left half red and the right half blue.
 inline TLQImageRef Photo(const QString& name, int w, int h) {
-    return Picture(name, w, h, [w, h](int x, int y) {
+    return fixture::picture(name, w, h, [w, h](int x, int y) {
         return y < h / 4 ? qRgb(0, 255, 0) : x < w / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255);
     });
 }
