@@ -14,6 +14,14 @@
 #include "view/Rahmen.h"
 #include "view/Vorlage.h"
 
+int ViewPixel(double pixels) { return std::clamp(Round(pixels), -kFarPixels, kFarPixels); }
+
+TLQText DrawableText(const TLQText& text) {
+    TLQText drawable = text;
+    drawable.Font.Size = std::clamp(text.Font.Size, 1, kMaxTextPoints);
+    return drawable;
+}
+
 TBereich::TBereich(TVorlage& view, TLQTemplateArea& area) : FView(view), FArea(area) {}
 
 TBereich::~TBereich() = default;
@@ -103,8 +111,8 @@ void TBereich::UpdateBounds(int textFit) {
                 }
             }
         }
-        const int left = Round(a.Left * sx), top = Round(a.Top * sy);
-        QRect r(left, top, Round((double(a.Left) + a.Width) * sx) - left, Round((double(a.Top) + a.Height) * sy) - top);
+        const int left = ViewPixel(a.Left * sx), top = ViewPixel(a.Top * sy);
+        QRect r(left, top, ViewPixel((double(a.Left) + a.Width) * sx) - left, ViewPixel((double(a.Top) + a.Height) * sy) - top);
         if (textFit == 1 && IsTextArea()) {
             r.setSize(MeasureText());
             FAreaRect = r;
@@ -288,11 +296,13 @@ QSize TBereich::MeasureTextOf(const TLQTemplateArea& area, const TVorlage& view)
     }
     // Measured at the output resolution, as printing measures, then brought to the screen.
     const int resolution = OutputResolution();
-    const QFont font = DeviceFont(area.Text.Font, Round(area.Text.Font.Size * double(resolution) / 72));
+    const TLQText text = DrawableText(area.Text);
+    const QFont font = DeviceFont(text.Font, Round(text.Font.Size * double(resolution) / 72));
     const QSizeF measured = MeasureLines(lines, font);
     const double toScreenX = view.PixelsPerCmX() * kCmPerInch / resolution;
     const double toScreenY = view.PixelsPerCmY() * kCmPerInch / resolution;
-    return QSize(std::max(10, Round(measured.width() * toScreenX)), std::max(10, Round(measured.height() * toScreenY)));
+    return QSize(std::clamp(Round(measured.width() * toScreenX), 10, kFarPixels),
+                 std::clamp(Round(measured.height() * toScreenY), 10, kFarPixels));
 }
 
 void TBereich::SetZOrder(bool topMost) { FView.MoveToFront(*this, topMost); }

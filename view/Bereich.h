@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "model/LQAreaGeometry.h"
 #include "model/LQTextLayout.h"
 #include "model/LQTmpl.h"
 
@@ -121,6 +122,8 @@ private:
     void ReplacePlaceholders(std::optional<int> from, int to);
     void PaintShape(QPainter& p) const;
     void PaintCells(QPainter& p, const QRect& exposed);
+    // The area's cells as the screen lays them out (empty: none can be seen).
+    TLQCellGrid ScreenGrid(double sx, double sy) const;
     void PaintCellOutline(QPainter& p, const QRect& cell, const std::array<QPointF, 4>* turned) const;
     void PaintLabel(QPainter& p) const;
     void PaintText(QPainter& p);
@@ -163,6 +166,15 @@ private:
 
 // Device pixels per view pixel of what `painter` paints on (2 on a high-density screen).
 qreal DevicePixelRatio(const QPainter& painter);
+
+// A layout from a file may put an area anywhere and make it any size. On screen no coordinate
+// goes beyond ±kFarPixels (over sixteen million pixels: never seen), so that no pixel
+// arithmetic can leave the range of int; likewise no text is drawn larger than kMaxTextPoints.
+constexpr int kFarPixels = 1 << 24;
+constexpr int kMaxTextPoints = 5000;
+int ViewPixel(double pixels);
+// The text as the screen draws it: its font size kept within 1..kMaxTextPoints.
+TLQText DrawableText(const TLQText& text);
 
 // ---- The clipboard record of areas ----
 // A private format of the program: the signature, the count of areas, and for each area its

@@ -181,6 +181,19 @@ void TBereich::UpdateScaledImage(const QImage& source, const QSizeF& cell, qreal
     }
 }
 
+TLQCellGrid TBereich::ScreenGrid(double sx, double sy) const {
+    TLQCellGrid grid = CellGridOf(FArea);
+    // Cells larger than the far limit, cells stepping backwards, and cells that start beyond
+    // twice the far limit from the area cannot be seen: none of them is laid out.
+    if (!(grid.CellWidth * sx < kFarPixels && grid.CellHeight * sy < kFarPixels)) return {};
+    grid.GapX = std::clamp(grid.GapX, -grid.CellWidth, float(kFarPixels / sx));
+    grid.GapY = std::clamp(grid.GapY, -grid.CellHeight, float(kFarPixels / sy));
+    const double stepX = (grid.CellWidth + grid.GapX) * sx, stepY = (grid.CellHeight + grid.GapY) * sy;
+    if (stepX > 0) grid.Cols = int(std::min<double>(grid.Cols, 2.0 * kFarPixels / stepX + 1));
+    if (stepY > 0) grid.Rows = int(std::min<double>(grid.Rows, 2.0 * kFarPixels / stepY + 1));
+    return grid;
+}
+
 void TBereich::PaintCellOutline(QPainter& p, const QRect& cell, const std::array<QPointF, 4>* turned) const {
     // Without help lines an empty cell is not shown: the page shows through, as on paper.
     QPen pen;
@@ -202,7 +215,8 @@ void TBereich::PaintCellOutline(QPainter& p, const QRect& cell, const std::array
 
 void TBereich::PaintCells(QPainter& p, const QRect& exposed) {
     const double sx = FView.PixelsPerCmX(), sy = FView.PixelsPerCmY();
-    const TLQCellGrid grid = CellGridOf(FArea);
+    const TLQCellGrid grid = ScreenGrid(sx, sy);
+    if (grid.Cols == 0) return;
     const std::vector<QRect> cells = CellRects(grid, FAreaRect.topLeft(), sx, sy, TCellRounding::Screen);
     const bool turned = FArea.Angle != 0;
     const std::array<QPoint, 4> polygon = TurnedCorners(FAreaRect);
@@ -321,24 +335,23 @@ void TBereich::PaintText(QPainter& p) {
         if (FArea.Angle != 0) p.drawPolygon(polygonOf(TurnedCorners(FAreaRect)));
         else p.fillRect(FAreaRect, back);
     }
-    // The text box: the area's own size, centred in the control.
-    const QSize boxSize(Round(sx * FArea.Width), Round(sy * FArea.Height));
+    // The text box: the area's own rectangle (turned about its centre with the text).
     TLQTextFrame frame;
-    frame.Box = QRect(QPoint(0, 0), boxSize);
-    frame.Box.moveCenter(FAreaRect.center());
+    frame.Box = FAreaRect;
     frame.Centre = FAreaRect.center();
     frame.Angle = FArea.Angle;
     frame.PixelsPerCmX = sx;
     frame.PixelsPerCmY = sy;
     frame.MeasureDpi = OutputResolution();
     TTextCache& c = FTextCache;
-    const bool current = c.Valid && c.Lines == lines && c.Style == FArea.Text && c.Frame.Box == frame.Box &&
+    const TLQText style = DrawableText(FArea.Text);
+    const bool current = c.Valid && c.Lines == lines && c.Style == style && c.Frame.Box == frame.Box &&
                          c.Frame.Centre == frame.Centre && c.Frame.Angle == frame.Angle &&
                          c.Frame.PixelsPerCmX == sx && c.Frame.PixelsPerCmY == sy && c.Frame.MeasureDpi == frame.MeasureDpi;
     if (!current) {
-        c.Placement = PlaceText(lines, FArea.Text, frame);
+        c.Placement = PlaceText(lines, style, frame);
         c.Lines = lines;
-        c.Style = FArea.Text;
+        c.Style = style;
         c.Frame = frame;
         c.Valid = true;
     }

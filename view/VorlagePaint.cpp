@@ -54,7 +54,7 @@ void TVorlage::PaintBackground(QPainter& p, const QRect& exposed) {
     if (!background || !background->IsImageArea() || !background->Image() || !background->Image()->HasPixelObject()) return;
     TLQImage* image = background->Image();
     const int cw = ToPixelsX(background->CellWidth), ch = ToPixelsY(background->CellHeight);
-    if (cw <= 0 || ch <= 0) return;
+    if (cw <= 0 || ch <= 0 || cw > kFarPixels || ch > kFarPixels) return;
     const TLQCellGrid grid = BackgroundGridOf(*background, FTemplate->Page.Width, FTemplate->Page.Height);
     const qreal dpr = DevicePixelRatio(p);
     const QSize tileSize(Round(cw * dpr), Round(ch * dpr));
@@ -96,8 +96,9 @@ void TVorlage::PaintBackground(QPainter& p, const QRect& exposed) {
                             Round(FTemplate->Page.Height / PageHeight() * height())));
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform, FBackgroundTile.isNull());
-    for (int row = 0; row <= grid.Rows; ++row) {
-        for (int col = 0; col <= grid.Cols; ++col) {
+    // Cells past the view's edge are not drawn (nor computed).
+    for (int row = 0; row <= grid.Rows && qint64(row) * ch < height(); ++row) {
+        for (int col = 0; col <= grid.Cols && qint64(col) * cw < width(); ++col) {
             const QRect cell(col * cw, row * ch, cw + 1, ch + 1);
             if (!cell.intersects(exposed)) continue;
             if (!FBackgroundTile.isNull()) p.drawImage(cell, FBackgroundTile);

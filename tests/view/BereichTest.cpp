@@ -318,4 +318,37 @@ TEST_F(AreaControl, AHostileCellCountPaintsAtMostTheBoundedCells) {
     EXPECT_EQ(QColor(shot.pixel(143, 33)), QColor(Qt::white));
 }
 
+TEST_F(AreaControl, AreasFarOffOrHugeAreKeptInPixelRangeAndTheOthersStillPaint) {
+    // What a layout file or a paste may hold: places and sizes no page has, gaps larger than
+    // the page or stepping backwards, fonts of a million points. Laying out and painting them
+    // must end without leaving the range of int, and the ordinary area keeps being drawn.
+    TBereich* ordinary = Area(1, 1, 3, 3, 3, 3, 1, 1);
+    struct Case {
+        float left, top, cellWidth, gapX;
+        int cols, fontSize;
+    };
+    // (All start below the ordinary area, which ends 4 cm down.)
+    for (const Case c : {Case{1e30f, 10, 3, 0.5f, 2, 0}, Case{2, 10, 1e30f, 0.5f, 2, 0},
+                         Case{2, 10, 1, 1e30f, 50, 0}, Case{2, 10, 1, -1e30f, 50, 0},
+                         Case{-3e8f, 10, 1e9f, 1e9f, 3, 0}, Case{2, 10, 0, 0, 0, 1000000},
+                         Case{1e30f, 1e30f, 0, 0, 0, 1000000}}) {
+        SCOPED_TRACE(testing::Message() << c.left << " " << c.cellWidth << " " << c.gapX << " " << c.fontSize);
+        TBereich* far = c.fontSize ? Area(c.left, c.top, 1e30f, 1e30f) : Area(c.left, c.top, 3, 3, c.cellWidth, 3, c.cols, 1, c.gapX);
+        if (c.fontSize) {
+            TLQText t;
+            t.SetText("Weit");
+            t.Font.Size = c.fontSize;
+            far->ApplyText(t);
+        }
+        for (const QRect& r : {far->AreaRect(), far->Bounds()}) {
+            EXPECT_LE(std::abs(qint64(r.left())), qint64(kFarPixels));
+            EXPECT_LE(std::abs(qint64(r.right())), 2 * qint64(kFarPixels));
+        }
+        const QImage shot = Render();
+        const QRect o = ordinary->AreaRect();
+        EXPECT_EQ(QColor(shot.pixel(o.x(), o.center().y())), QColor(Qt::black));
+        view.DeleteArea(far);
+    }
+}
+
 }  // namespace
