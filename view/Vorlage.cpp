@@ -7,7 +7,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "lang/LQLang.h"
 #include "model/LQMeasures.h"
 #include "view/Bereich.h"
 #include "view/Rahmen.h"
@@ -46,6 +45,9 @@ TVorlage::~TVorlage() {
     // Nothing is reported while the view goes: its holder may be going too.
     OnChange = nullptr;
     OnMouseDown = OnMouseUp = OnDoubleClick = nullptr;
+    // The focus handler tells the selector when it loses the focus: it goes while both exist.
+    delete FFocusHandler;
+    FFocusHandler = nullptr;
     // The selector and the controls refer to each other and to the template: they go first.
     FSelector->Clear();
     FAreaControls.clear();
@@ -218,7 +220,7 @@ void TVorlage::LoadTemplate(const TLQTemplate& source, bool asNewLayout) {
     FTemplate->Modified = false;
     show();
     FTemplate->SourceName = FTemplate->FileName;
-    if (asNewLayout) FTemplate->SetFileName(QStringLiteral("(%1%2)").arg(LangString(1065)).arg(NextLayoutNumber()));
+    if (asNewLayout) FTemplate->SetFileName(NewLayoutName());
     FZoom = 1;
     ClearUndo();
     Change(lqchange::TemplateReplaced);
@@ -242,9 +244,15 @@ int TVorlage::NextLayoutNumber() {
     return ++counter;
 }
 
+QString TVorlage::NewLayoutName() {
+    // The model's word for new things (text 1046), the one the main window shows for an
+    // unnamed layout.
+    return QStringLiteral("(%1%2)").arg(ModelSettings().NewWord).arg(NextLayoutNumber());
+}
+
 void TVorlage::NewLayout() {
     auto empty = std::make_unique<TLQTemplate>();
-    const QString name = QStringLiteral("(%1%2)").arg(LangString(1065)).arg(NextLayoutNumber());
+    const QString name = NewLayoutName();
     empty->FileName = empty->Name = name;
     SetTemplate(std::move(empty));
     FZoom = 1;

@@ -158,7 +158,7 @@ public:
     // Shows a copy of `snapshot` that holds the very images (undo and redo); zoom, name and
     // the undo history stay.
     void RestoreTemplate(const TLQTemplate& snapshot);
-    // An empty layout named "(" + text 1065 + n + ")", n counting up in the process.
+    // An empty layout named "(" + text 1046 + n + ")", n counting up in the process.
     void NewLayout();
     // No template, no areas.
     void ClearTemplate();
@@ -313,6 +313,7 @@ private:
     // Shows `snapshot` itself (undo and redo hand theirs over).
     void TakeSnapshot(std::unique_ptr<TLQTemplate> snapshot);
     static int NextLayoutNumber();
+    static QString NewLayoutName();
     // A new area at a place in cm (no cascade), laid out and selected.
     TBereich* AddArea(float left, float top, float width, float height);
     bool StartPrintJob(std::unique_ptr<TLQTemplate> job, const TLQJobSettings& settings,

@@ -2,6 +2,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -289,10 +290,13 @@ TEST_F(View, LoadingATemplateReportsAndResets) {
     EXPECT_FALSE(view.Modified());
     EXPECT_EQ(view.AreaCount(), 1);
     EXPECT_EQ(view.Template().SourceName, "/vorlagen/Pass.qts");
-    EXPECT_TRUE(view.Template().FileName.startsWith("(Unbenannt")) << view.Template().FileName.toStdString();
+    // New layouts carry the word for new, numbered: the main window shows "(Neu)" for unnamed.
+    const QString first = view.Template().FileName;
+    EXPECT_TRUE(QRegularExpression("^\\(Neu\\d+\\)$").match(first).hasMatch()) << first.toStdString();
     view.NewLayout();
     EXPECT_EQ(view.Template().Name, view.Template().FileName);
-    EXPECT_TRUE(view.Template().Name.startsWith("(Unbenannt"));
+    EXPECT_TRUE(QRegularExpression("^\\(Neu\\d+\\)$").match(view.Template().Name).hasMatch());
+    EXPECT_NE(view.Template().Name, first);
     EXPECT_EQ(view.AreaCount(), 0);
 }
 
