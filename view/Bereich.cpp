@@ -150,7 +150,7 @@ bool TBereich::HitTest(QPoint viewPoint) const {
     if (FArea.Kind == TLQTemplateArea::Line) {
         // A line's rectangle may have no height or width: the pointer reaches it within the
         // pen's half width and 2 pixels.
-        const int reach = Round(FArea.LineWidth * FView.PixelsPerCmX() / 2) + 2;
+        const int reach = std::clamp(Round(FArea.LineWidth * FView.PixelsPerCmX() / 2), 0, kFarPixels) + 2;
         return r.adjusted(-reach, -reach, reach, reach).contains(viewPoint);
     }
     if (FArea.Kind == TLQTemplateArea::Ellipse) {

@@ -75,7 +75,8 @@ void TBereich::Paint(QPainter& p, const QRect& exposed) {
 
 void TBereich::PaintShape(QPainter& p) const {
     if (!IsShape()) return;
-    const int width = Round(FView.PixelsPerCmX() * FArea.LineWidth);
+    // (A pen wider than the far limit is no wider on screen.)
+    const int width = std::clamp(Round(FView.PixelsPerCmX() * FArea.LineWidth), 0, kFarPixels);
     QPen pen(lqp::toQColor(lqp::ColorRef(FArea.LineColor)), width);
     pen.setCosmetic(width == 0);
     pen.setJoinStyle(Qt::MiterJoin);

@@ -349,6 +349,17 @@ TEST_F(AreaControl, AreasFarOffOrHugeAreKeptInPixelRangeAndTheOthersStillPaint) 
         EXPECT_EQ(QColor(shot.pixel(o.x(), o.center().y())), QColor(Qt::black));
         view.DeleteArea(far);
     }
+    // Lines and frames with a pen of any width are drawn and hit.
+    for (const auto kind : {TLQTemplateArea::Line, TLQTemplateArea::Rectangle, TLQTemplateArea::Ellipse}) {
+        TBereich* shape = Area(2, 10, 3, 3);
+        shape->TmplArea().Kind = kind;
+        shape->TmplArea().LineWidth = 1e30f;
+        shape->UpdateBounds(0);
+        Render();
+        EXPECT_TRUE(shape->HitTest(shape->AreaRect().center()));
+        QTest::mouseMove(&view, shape->AreaRect().center());
+        view.DeleteArea(shape);
+    }
 }
 
 }  // namespace
