@@ -100,8 +100,10 @@ TEST_F(ImageThreads, DormantCyclesBesideTheInterface) {
         }
         done = true;
     });
+    // Under load the job may finish its cycles before the interface first gets the image, so the
+    // interface keeps going until it has drawn one preview too.
     QImage preview;
-    while (!done.load()) {
+    while (!done.load() || preview.isNull()) {
         const std::shared_ptr<TLQDib> dib = image->Dib();
         if (const TLQDibTryLock locked(*dib); locked) preview = image->GetPreview();
         if (!preview.isNull()) {
