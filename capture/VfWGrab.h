@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "capture/FrameSource.h"
 #include "capture/VIModul.h"
 #include "model/LQImage.h"
 
