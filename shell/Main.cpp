@@ -29,6 +29,7 @@
 #include "shell/MainStatusBar.h"
 #include "shell/ProgressDlg.h"
 #include "shell/Splash.h"
+#include "shell/VideoCommand.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ void TMainForm::FormCreate() {
     BuildMenus();
     BuildToolbars();
     InstallFrameHandlers();
+    InstallVideoCommand(*this);
     FProgressDlg = new TProgressDlg(this);
     FProgressDlg->OnCancel = [this] { RequestAbort(); };
 

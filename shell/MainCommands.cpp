@@ -86,6 +86,7 @@ const std::array<TCommandInfo, size_t(C::Count)> kCommands = {{
     {C::EffectInvert, M::SingleEffects, "MMEffectInvert", "&Invertieren", {}, 173},
     {C::EffectMirror, M::SingleEffects, "MMEffectMirror", "S&piegeln", {}, 174},
     {C::EffectRedEye, M::SingleEffects, "MMEffectRedEye", "&Rotaugenkorrektur", {}, 175},
+    {C::ImageVideo, M::Image, "MMImageVideo", "Vide&odigitalisierer...", {}, 919},
 
     {C::TextFont, M::Text, "MMTextFont", "S&chriftart...", {}, 176},
     {C::TextAlignLeft, M::TextAlign, "MMTextAlignLeft", "&Links", {}, 177},
@@ -218,6 +219,7 @@ bool CommandEnabled(TMainCommand id, const TCommandFacts& f) {
     case C::EffectColours: case C::EffectGrey: case C::EffectInvert: case C::EffectMirror:
     case C::EffectRedEye:
         return imageCommands;
+    case C::ImageVideo: return f.VideoAvailable;
     case C::TextFont: case C::TextAlignLeft: case C::TextAlignCenter: case C::TextAlignRight:
         return f.CurrentAreaIsText;
     case C::TextSavePreset: return f.CurrentAreaIsText && f.TextPoolAddEnabled;

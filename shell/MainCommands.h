@@ -38,7 +38,7 @@ enum class TMainCommand {
     // "B&ild"
     ImageClearPool, ImageSaveAll, ImageSaveUnsaved, ImageSaveUsed, ImageTurnLeft,
     ImageTurnRight, ImageCut, ImageEdit, EffectBrightness, EffectContrast, EffectSharpness,
-    EffectColours, EffectGrey, EffectInvert, EffectMirror, EffectRedEye,
+    EffectColours, EffectGrey, EffectInvert, EffectMirror, EffectRedEye, ImageVideo,
     // "&Text"
     TextFont, TextAlignLeft, TextAlignCenter, TextAlignRight, TextSavePreset,
     // "&Hilfe"
@@ -108,6 +108,7 @@ struct TCommandFacts {
     int LayoutSlot = kWelcomeView;
     int PoolSlot = kTemplatePool;
     bool ScannerAvailable = false;
+    bool VideoAvailable = false;   // a capture device exists (the video command fills it)
 
     // the layout view of the layout preview
     bool LayoutPresent = false;    // the preview is in the layout slot and its view holds a layout

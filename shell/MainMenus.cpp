@@ -58,7 +58,7 @@ std::vector<TEntry> entriesOf(M menu) {
                 cmd(C::LayoutDeleteBackground), sep(), cmd(C::LayoutAreaMeasures), cmd(C::LayoutAssign)};
     case M::Image:
         return {cmd(C::ImageClearPool), sub(M::SavePool), sep(), cmd(C::ImageTurnLeft), cmd(C::ImageTurnRight),
-                cmd(C::ImageCut), cmd(C::ImageEdit), sub(M::SingleEffects)};
+                cmd(C::ImageCut), cmd(C::ImageEdit), sub(M::SingleEffects), sep(), cmd(C::ImageVideo)};
     case M::Text: return {cmd(C::TextFont), sub(M::TextAlign), cmd(C::TextSavePreset)};
     case M::Help:
         return {cmd(C::HelpContents), cmd(C::HelpSearch), cmd(C::HelpUsing), cmd(C::HelpStep), cmd(C::HelpFaq), sep(),
@@ -80,6 +80,7 @@ QIcon iconOf(C id) {
     case C::FileSave: return Glyph(4);
     case C::FileOpenImages: return Glyph(11);
     case C::FileScan: return Glyph(1);
+    case C::ImageVideo: return Glyph(2);
     case C::FilePrint: return StatusIcon(TStatusIcon::Print);
     case C::EditUndo: return ToolIcon(QStringLiteral("undo"));
     case C::EditRedo: return ToolIcon(QStringLiteral("redo"));

@@ -47,6 +47,7 @@ TEST(Layers, EveryKindOfWrongDirectionIsFound) {
     file("view/Vorlage.cpp", "#include \"model/LQImage.h\"\n#include \"printing/LQPrinters.h\"\n");
     file("printing/LQPrinters.h", "#include \"model/LQValues.h\"\n#include \"view/Vorlage.h\"\n");
     file("view/Vorlage.h", "#pragma once\n");
+    file("capture/VfWGrab.cpp", "#include \"model/LQImage.h\"\n#include \"view/Vorlage.h\"\n#include \"shell/Main.h\"\n");
     file("tests/imaging/LQDibTest.cpp", "#include \"shell/Main.h\"\n");
     file("shell/Main.h", "#include \"view/Vorlage.h\"\n#include \"printing/LQPrinters.h\"\n");
     file("build-x/model/Stale.cpp", "#include \"shell/Main.h\"\n");
@@ -61,6 +62,8 @@ TEST(Layers, EveryKindOfWrongDirectionIsFound) {
         "target lqtest tests/imaging\nsource lqtest tests/imaging/LQDibTest.cpp\nlink lqtest lqdib\n");
 
     const std::vector<std::string> expected = {
+        "capture/VfWGrab.cpp:2 includes view/Vorlage.h: capture may not use view",
+        "capture/VfWGrab.cpp:3 includes shell/Main.h: capture may not use shell",
         "imaging/LQDib.cpp:1 includes tifflib/Vellum32.h: imaging may not use tifflib",
         "imaging/LQDib.h:2 includes model/LQImage.h: imaging may not use model",
         "model/LQImage.cpp:2 includes printing/LQPrinters.h: model may not use printing",

@@ -1,0 +1,52 @@
+#include "shell/VideoCommand.h"
+
+#include <QSettings>
+
+#include "capture/FrameSource.h"
+#include "capture/VfWGrab.h"
+#include "capture/EnhAVICap.h"
+#include "shell/LQLangForm.h"
+#include "shell/Main.h"
+
+TVideoCommand::TVideoCommand(TMainForm& form, const TSourceFactory& makeSource)
+    : QObject(&form), FDialog(new TVfWGrabDlg(&form, makeSource ? makeSource() : MakeFrameSource())) {
+    setObjectName(QStringLiteral("VideoCommand"));
+    TranslateForm(FDialog);
+    const std::unique_ptr<QSettings> config = OpenProgramConfiguration();
+    FDialog->ReadSettings(*config, QLatin1String(kVideoSection));
+}
+
+bool TVideoCommand::Available() const { return !FDialog->video->DriverList().isEmpty(); }
+
+void TVideoCommand::SetImageSink(TLQImageSink* sink) { FDialog->SetImageSink(sink); }
+
+bool TVideoCommand::Run() {
+    const bool ok = FDialog->Execute(0);
+    const std::unique_ptr<QSettings> config = OpenProgramConfiguration();
+    FDialog->WriteSettings(*config, QLatin1String(kVideoSection));
+    return ok;
+}
+
+TVideoCommand& InstallVideoCommand(TMainForm& form, const TVideoCommand::TSourceFactory& makeSource) {
+    if (TVideoCommand* old = VideoCommandOf(form)) {
+        delete &old->Dialog();
+        delete old;
+    } else {
+        form.AddFactsProvider([&form](TCommandFacts& f) {
+            const TVideoCommand* command = VideoCommandOf(form);
+            f.VideoAvailable = command && command->Available();
+        });
+    }
+    auto* command = new TVideoCommand(form, makeSource);
+    form.SetCommandHandler(TMainCommand::ImageVideo, [command] { command->Run(); });
+    return *command;
+}
+
+TVideoCommand* VideoCommandOf(const TMainForm& form) {
+    return form.findChild<TVideoCommand*>(QStringLiteral("VideoCommand"), Qt::FindDirectChildrenOnly);
+}
+
+std::unique_ptr<QSettings> OpenProgramConfiguration() {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvex"),
+                                       kApplicationTitle);
+}
