@@ -62,12 +62,16 @@ protected:
     void open() {
         dialog->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));  // x is a window shortcut
     }
     // Runs `act` on the modal dialog that the next step opens.
     static void whenModal(std::function<void(QWidget*)> act) {
         QTimer::singleShot(0, [act] {
             QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 3000);
-            act(QApplication::activeModalWidget());
+            // Clicks go by position: the dialog must be shown before they land.
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal) (void)QTest::qWaitForWindowExposed(modal);
+            act(modal);
         });
     }
 
@@ -206,6 +210,7 @@ TEST_F(GrabDlg, ADeviceLostMidStreamLeavesAUsableDialog) {
     EXPECT_TRUE(d.video->Connected());
     const int frames = source->FramesDelivered();
     EXPECT_TRUE(QTest::qWaitFor([&] { return source->FramesDelivered() > frames; }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     QTest::keyClick(&d, Qt::Key_X);
     EXPECT_TRUE(d.Frozen());
 }
@@ -266,7 +271,9 @@ TEST_F(GrabDlg, TheDevicesControlsChangeThePicture) {
     });
     QTest::mouseClick(d.SettingsBtn, Qt::LeftButton);
     QTest::mouseClick(d.SourceDlgBtn, Qt::LeftButton);
-    QTest::keyClick(&d, Qt::Key_X);  // freeze on a frame taken now
+    // The pause button, not the x shortcut: after the controls dialog the offscreen platform does
+    // not make the dialog's window active again, and a window shortcut needs that.
+    QTest::mouseClick(d.PauseBtn, Qt::LeftButton);  // freeze on a frame taken now
     std::unique_ptr<TLQDib> frame = d.video->CopyFrame();
     ASSERT_TRUE(frame);
     EXPECT_EQ(patternMismatches(*frame, 0, 40), 0);
@@ -276,8 +283,8 @@ TEST_F(GrabDlg, TheDevicesControlsChangeThePicture) {
         QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("CloseBtn")), Qt::LeftButton);
     });
     QTest::mouseClick(d.SourceDlgBtn, Qt::LeftButton);
-    QTest::keyClick(&d, Qt::Key_X);
-    QTest::keyClick(&d, Qt::Key_X);
+    QTest::mouseClick(d.PauseBtn, Qt::LeftButton);  // runs again
+    QTest::mouseClick(d.PauseBtn, Qt::LeftButton);  // and freezes on a new frame
     frame = d.video->CopyFrame();
     ASSERT_TRUE(frame);
     EXPECT_EQ(patternMismatches(*frame, 0), 0);
