@@ -7,6 +7,7 @@
 
 #include "shell/Main.h"
 #include "shell/Splash.h"
+#include "shell/ULPrev.h"
 
 int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfterMs) {
     auto splash = std::make_unique<TSplashDlg>(QApplication::applicationVersion());
@@ -15,6 +16,7 @@ int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfter
     QCoreApplication::processEvents();
 
     TMainForm mainForm;  // creates the regions, commands and the progress hook
+    InstallLayoutPreview(mainForm, *new TLPreviewForm);  // owned by the window's layout slot
     mainForm.SetCommandLineLayout(TMainForm::LayoutFromArguments(arguments));
     // A first start's placement; the configuration read at the first show replaces it.
     mainForm.ApplyWindowPlacement(TWindowPlacement{});
