@@ -21,8 +21,17 @@ int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfter
     // A first start's placement; the configuration read at the first show replaces it.
     mainForm.ApplyWindowPlacement(TWindowPlacement{});
 
+    if (quitAfterMs >= 0) {
+        // Ends the program even while a message is open: a layout named on the command line
+        // that cannot be read shows one during the first show, before the loop runs.
+        auto* quit = new QTimer(&app);
+        QObject::connect(quit, &QTimer::timeout, &app, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+            QApplication::quit();
+        });
+        quit->start(quitAfterMs);
+    }
     splash.reset();
     mainForm.show();  // the first show translates, reads the configuration, opens the layout
-    if (quitAfterMs >= 0) QTimer::singleShot(quitAfterMs, &app, &QApplication::quit);
     return app.exec();
 }
