@@ -234,8 +234,9 @@ TEST_F(LayoutPreview, SeveralMarkedImagesFillTheImageAreasFromTheTargetOnWithThe
     // 300 × 200 into 6:4 fits whole; 200 × 300 into a square keeps its width.
     EXPECT_EQ(second->TmplArea().Crop, (TLQCrop{0, 0, 300, 200}));
     EXPECT_EQ(third->TmplArea().Crop, (TLQCrop{0, 0, 200, 200}));
+    // Undo puts back the layout before the drop (with new controls): no image in any area.
     view().Undo();
-    EXPECT_EQ(second->TmplArea().Image(), nullptr);
+    for (int i = 0; i < view().AreaCount(); ++i) EXPECT_EQ(view().AreaControl(i)->TmplArea().Image(), nullptr) << i;
 }
 
 TEST(LayoutPreviewCut, TheAutomaticCutKeepsTheAreasRatioInsideThePicture) {
