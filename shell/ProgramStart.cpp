@@ -7,6 +7,7 @@
 
 #include "shell/Main.h"
 #include "shell/Splash.h"
+#include "shell/ULPrev.h"
 
 int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfterMs) {
     auto splash = std::make_unique<TSplashDlg>(QApplication::applicationVersion());
@@ -15,12 +16,22 @@ int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfter
     QCoreApplication::processEvents();
 
     TMainForm mainForm;  // creates the regions, commands and the progress hook
+    InstallLayoutPreview(mainForm, *new TLPreviewForm);  // owned by the window's layout slot
     mainForm.SetCommandLineLayout(TMainForm::LayoutFromArguments(arguments));
     // A first start's placement; the configuration read at the first show replaces it.
     mainForm.ApplyWindowPlacement(TWindowPlacement{});
 
+    if (quitAfterMs >= 0) {
+        // Ends the program even while a message is open: a layout named on the command line
+        // that cannot be read shows one during the first show, before the loop runs.
+        auto* quit = new QTimer(&app);
+        QObject::connect(quit, &QTimer::timeout, &app, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+            QApplication::quit();
+        });
+        quit->start(quitAfterMs);
+    }
     splash.reset();
     mainForm.show();  // the first show translates, reads the configuration, opens the layout
-    if (quitAfterMs >= 0) QTimer::singleShot(quitAfterMs, &app, &QApplication::quit);
     return app.exec();
 }

@@ -1,0 +1,159 @@
+// The layout preview in the main window: the layout slot, the commands it answers and the
+// facts their enabling rules read.
+#include <QAction>
+#include <QFileDialog>
+#include <QScrollArea>
+
+#include "model/LQOptions.h"
+#include "shell/Main.h"
+#include "shell/ULPrev.h"
+#include "view/Bereich.h"
+#include "view/Rahmen.h"
+
+namespace {
+
+// The facts of the current area, as the "Details" tool bar shows them.
+TAreaFacts areaFacts(const TBereich& area) {
+    const TLQTemplateArea& a = area.TmplArea();
+    TAreaFacts f;
+    f.Page = a.IsImageArea() ? TAreaFacts::Image : a.IsTextArea() ? TAreaFacts::Text
+             : a.Kind >= TLQTemplateArea::Line ? TAreaFacts::Draw : TAreaFacts::Frame;
+    f.Left = a.Left;
+    f.Top = a.Top;
+    f.Width = a.Width;
+    f.Height = a.Height;
+    f.Angle = a.Angle;
+    f.CellWidth = a.CellWidth;
+    f.CellHeight = a.CellHeight;
+    f.GapX = a.GapX;
+    f.GapY = a.GapY;
+    f.FontName = a.Text.Font.Name;
+    f.FontSize = a.Text.Font.Size;
+    f.Alignment = a.Text.Alignment;
+    f.LineWidth = a.LineWidth;
+    return f;
+}
+
+}  // namespace
+
+void InstallLayoutPreview(TMainForm& main, TLPreviewForm& preview) {
+    using C = TMainCommand;
+    TVorlage& view = preview.Preview();
+    main.SetLayoutPanel(&preview);
+    main.SetSlotKinds(main.Facts().PoolSlot, kLayoutPreview);
+
+    TPreviewShellLink& link = preview.Link;
+    link.CurrentStep = [&main] { return main.CurrentStep(); };
+    link.SetHint = [&main](const QString& text) { main.SetHintText(text); };
+    link.SetStatus = [&main](const QString& text) { main.SetStatusText(text); };
+    link.UpdateCommands = [&main] { main.UpdateCommands(); };
+    link.RepaintStatusBar = [&main] { main.UpdateCommands(); };
+    link.HelpLinesChecked = [&main](bool on) { main.SetCommandChecked(C::ViewHelpLines, on); };
+    link.PrintableChecked = [&main] { return main.CommandChecked(C::ViewPrintable); };
+    link.SnapChecked = [&main] { return main.CommandChecked(C::EditSnapToGrid); };
+    main.SetCommandChecked(C::ViewRulers, Options().ShowRulers);
+    main.SetCommandChecked(C::ViewPrintable, Options().ShowPrintable);
+    main.SetCommandChecked(C::EditSnapToGrid, Options().GridEnabled);
+
+    main.AddFactsProvider([&preview, &view](TCommandFacts& f) {
+        f.LayoutPresent = f.LayoutSlot == kLayoutPreview && view.HasTemplate();
+        if (!f.LayoutPresent) return;
+        f.ReadOnly = view.ReadOnly();
+        f.Modified = view.Modified();
+        f.LayoutFileName = view.Template().FileName;
+        f.CanUndo = view.CanUndo();
+        f.CanRedo = view.CanRedo();
+        f.Selection = view.Selector().Attached();
+        const TBereich* current = preview.CurrentArea();
+        f.CurrentArea = current != nullptr;
+        f.CurrentAreaHoldsImage = current && current->IsImageArea() && current->HasImage();
+        f.CurrentAreaIsText = current && current->IsTextArea();
+        f.HasBackground = view.HasBackground();
+        f.Zoom = preview.Zoom();
+        f.Saving = view.IsSaving();
+        f.Printing = view.IsPrinting();
+        f.ClipboardHasAreas = view.CanPaste();
+        if (current) f.Area = areaFacts(*current);
+    });
+
+    const auto edit = [&view](auto action) {
+        return [&view, action] {
+            if (view.ReadOnly()) return;
+            action();
+        };
+    };
+    const auto set = [&main](C id, std::function<void()> fn) { main.SetCommandHandler(id, std::move(fn)); };
+    set(C::ViewZoomIn, [&preview] { preview.ZoomIn(); });
+    set(C::ViewZoomOut, [&preview] { preview.ZoomOut(); });
+    set(C::ViewFitWindow, [&preview] { preview.SetZoom(1); });
+    const std::pair<C, float> factors[] = {{C::Zoom1000, 10}, {C::Zoom800, 8}, {C::Zoom500, 5}, {C::Zoom400, 4},
+                                           {C::Zoom300, 3},   {C::Zoom200, 2}, {C::Zoom100, 1}, {C::Zoom50, 0.5f},
+                                           {C::Zoom33, 0.33f}, {C::Zoom25, 0.25f}, {C::Zoom20, 0.2f}, {C::Zoom12, 0.125f},
+                                           {C::Zoom10, 0.1f}};
+    for (const auto& [id, zoom] : factors) set(id, [&preview, zoom = zoom] { preview.SetZoom(zoom); });
+    set(C::ViewRulers, [&main, &preview] { preview.SetRulersVisible(main.CommandChecked(C::ViewRulers)); });
+    set(C::ViewHelpLines, [&main, &view] { view.SetHelpLines(main.CommandChecked(C::ViewHelpLines)); });
+    set(C::ViewPrintable, [&main, &view] { view.SetShowPrintable(main.CommandChecked(C::ViewPrintable)); });
+    set(C::EditSnapToGrid, [&main, &view] { view.SetShowGrid(main.CommandChecked(C::EditSnapToGrid)); });
+
+    // Undo and redo replace the whole template: nothing is redrawn until it stands.
+    set(C::EditUndo, edit([&preview, &view] {
+        preview.BeginUpdate(true);
+        view.Undo();
+        preview.EndUpdate(true);
+        preview.PreviewChange(lqchange::AreasPasted);  // the pool's images back into the areas
+    }));
+    set(C::EditRedo, edit([&preview, &view] {
+        preview.BeginUpdate(true);
+        view.Redo();
+        preview.EndUpdate(true);
+        preview.PreviewChange(lqchange::AreasPasted);
+    }));
+    set(C::EditCopy, [&view] { view.CopySelected(); });
+    set(C::EditCut, edit([&view] {
+        view.CopySelected();
+        view.PushUndo();
+        view.DeleteSelected();
+    }));
+    set(C::EditPaste, edit([&view] { view.Paste(); }));
+    const auto deleteSelection = edit([&view] {
+        view.PushUndo();
+        view.DeleteSelected();
+    });
+    set(C::EditDelete, deleteSelection);
+    set(C::ToolDelete, deleteSelection);
+    set(C::EditToFront, edit([&preview] { preview.BringToFront(); }));
+    set(C::EditToBack, edit([&preview] { preview.SendToBack(); }));
+    set(C::LayoutCenterHorz, edit([&preview] { preview.CenterSelection(true); }));
+    set(C::LayoutCenterVert, edit([&preview] { preview.CenterSelection(false); }));
+    set(C::LayoutBackStretched, edit([&preview] { preview.SetCurrentAsBackground(false); }));
+    set(C::LayoutBackTiled, edit([&preview] { preview.SetCurrentAsBackground(true); }));
+    set(C::LayoutDeleteBackground, edit([&preview] { preview.DeleteBackground(); }));
+    const std::pair<C, TLQEditMode> modes[] = {{C::ModeSelect, emSelect}, {C::ModeRotate, emRotate}, {C::ModeEdit, emEdit},
+                                               {C::ModeZoom, emZoomIn},   {C::ModeNewImage, emFrame}, {C::ModeNewText, emText},
+                                               {C::ModeMark, emMark},     {C::ModeOrder, emOrder},    {C::ModeLine, emLine},
+                                               {C::ModeRect, emRectangle}, {C::ModeCircle, emEllipse}};
+    for (const auto& [id, mode] : modes) set(id, [&view, mode = mode] { view.SetEditMode(mode); });
+
+    // New and opened layouts.
+    const auto open = [&main, &preview, &view](const QString& path) {
+        TLQTemplate layout;
+        if (path.isEmpty() || !layout.LoadFromFile(path)) return false;
+        view.LoadTemplate(layout, false);
+        main.SetLastLayoutPath(path);
+        main.FileHistory().AddFile(path);
+        preview.ShowForStep(main.CurrentStep());
+        return true;
+    };
+    main.OnOpenLayoutFile = open;
+    set(C::FileNew, [&preview, &view, &main] {
+        view.NewLayout();
+        preview.ShowForStep(main.CurrentStep());
+    });
+    set(C::FileOpen, [&main, open] {
+        const QString path = QFileDialog::getOpenFileName(&main, QString(), main.LastLayoutPath(),
+                                                          QStringLiteral("Layouts (*.qlt);;Layoutvorlagen (*.qts)"));
+        open(path);
+    });
+    main.UpdateCommands();
+}
