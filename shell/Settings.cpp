@@ -413,6 +413,8 @@ void TSettingsDlg::ShowOptions() {
     MetricRadio->setChecked(o.Unit != 2);
     InchRadio->setChecked(o.Unit == 2);
     FShownUnit = o.Unit == 2 ? 2 : 1;
+    FGridWidth = o.GridWidth;
+    FGridHeight = o.GridHeight;
     ShowGrid();
 
     JpegSmoothSpin->setValue(o.JPGSmooth);
@@ -447,8 +449,8 @@ void TSettingsDlg::ShowOptions() {
 
 void TSettingsDlg::ShowGrid() {
     const bool showing = std::exchange(FShowing, true);
-    GridXSpin->setValue(shownGrid(Options().GridWidth, FShownUnit));
-    GridYSpin->setValue(shownGrid(Options().GridHeight, FShownUnit));
+    GridXSpin->setValue(shownGrid(FGridWidth, FShownUnit));
+    GridYSpin->setValue(shownGrid(FGridHeight, FShownUnit));
     GridXUnit->setText(unitName(FShownUnit));
     GridYUnit->setText(unitName(FShownUnit));
     FShowing = showing;
@@ -471,18 +473,18 @@ void TSettingsDlg::ConnectLiveOptions() {
         Options().PrintThreaded = on;
         emit PrintThreadedChanged(on);
     });
+    // What the user enters in the grid fields is in the unit shown; it is kept in cm.
+    connect(GridXSpin, &QDoubleSpinBox::valueChanged, this, [this](double shown) {
+        if (!FShowing) FGridWidth = gridCm(shown, FShownUnit);
+    });
+    connect(GridYSpin, &QDoubleSpinBox::valueChanged, this, [this](double shown) {
+        if (!FShowing) FGridHeight = gridCm(shown, FShownUnit);
+    });
     // The unit: the grid fields keep their centimetres and show them in the new unit.
     connect(InchRadio, &QRadioButton::toggled, this, [this](bool inch) {
         if (FShowing) return;
-        const float width = gridCm(GridXSpin->value(), FShownUnit);
-        const float height = gridCm(GridYSpin->value(), FShownUnit);
         FShownUnit = inch ? 2 : 1;
-        const bool showing = std::exchange(FShowing, true);
-        GridXSpin->setValue(shownGrid(width, FShownUnit));
-        GridYSpin->setValue(shownGrid(height, FShownUnit));
-        GridXUnit->setText(unitName(FShownUnit));
-        GridYUnit->setText(unitName(FShownUnit));
-        FShowing = showing;
+        ShowGrid();
         Options().Unit = FShownUnit;
         ApplyOptionsToModel();
         emit UnitChanged(FShownUnit);
@@ -518,11 +520,9 @@ void TSettingsDlg::TakeOptions() {
     o.ImgScanOpt = std::max(0, checkedIndex(ScanRadios));
 
     o.Unit = InchRadio->isChecked() ? 2 : 1;
-    const float gridWidth = gridCm(GridXSpin->value(), FShownUnit);
-    const float gridHeight = gridCm(GridYSpin->value(), FShownUnit);
-    const bool gridChanged = Round(gridWidth * 100.0) != Round(o.GridWidth * 100.0) || Round(gridHeight * 100.0) != Round(o.GridHeight * 100.0);
-    o.GridWidth = gridWidth;
-    o.GridHeight = gridHeight;
+    const bool gridChanged = Round(FGridWidth * 100.0) != Round(o.GridWidth * 100.0) || Round(FGridHeight * 100.0) != Round(o.GridHeight * 100.0);
+    o.GridWidth = FGridWidth;
+    o.GridHeight = FGridHeight;
 
     o.JPGSmooth = JpegSmoothSpin->value();
     o.JPGQuality = JpegQualitySpin->value();

@@ -138,6 +138,8 @@ private:
 
     TLQTemplateList* FTemplates;
     int FShownUnit = 1;     // the unit the grid fields show
+    float FGridWidth = 0;   // the grid size in the fields, in cm (the fields round it)
+    float FGridHeight = 0;
     bool FShowing = false;  // filling the controls: no option changes
 };
 
