@@ -10,8 +10,9 @@
 
 #include "model/LQLayoutSave.h"
 
+#include "imaging/LQProgress.h"
+
 class QObject;
-class TLQSaveRelay;
 
 class TLQSaveThread {
 public:
@@ -42,13 +43,12 @@ public:
     bool IntoTemplateFolder() const { return FIntoTemplateFolder; }
 
 private:
-    friend class TLQSaveRelay;
-    TLQSaveThread(const TLQTemplate& layout, TLQLayoutSavePlan plan, const QString& templateFolder, TOnEnd onEnd);
+    TLQSaveThread(QObject* context, const TLQTemplate& layout, TLQLayoutSavePlan plan, const QString& templateFolder, TOnEnd onEnd);
     void Ended();
 
     TLQLayoutSaveJob FJob;
     bool FIntoTemplateFolder;
     TOnEnd FOnEnd;
-    std::unique_ptr<TLQSaveRelay> FRelay;
+    TLQQueuedCall FEnd;  // Ended, on the context's thread
     std::thread FThread;
 };

@@ -290,6 +290,7 @@ protected:
     // The previous layout and its images, byte for byte, and nobody renamed.
     void expectUnchanged() {
         EXPECT_EQ(snapshot(file("album")), before);
+        EXPECT_TRUE(layout->Modified);
         EXPECT_EQ(one->FileName, file("album/Trip_1.bmp"));
         EXPECT_EQ(three->FileName, file("src/3.png"));
         TLQTemplate reread;
