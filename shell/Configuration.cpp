@@ -304,11 +304,11 @@ TLQConfiguration ReadConfiguration(QWidget* parent) {
     }
     TValues v(*settings, config.Unreadable);
 
-    const TLQWindowPlacement window;
-    config.Window.Bounds = QRect(v.Int(QStringLiteral("WindowPos/Left"), window.Bounds.left()),
-                                 v.Int(QStringLiteral("WindowPos/Top"), window.Bounds.top()),
-                                 v.Int(QStringLiteral("WindowPos/Width"), window.Bounds.width(), 1),
-                                 v.Int(QStringLiteral("WindowPos/Height"), window.Bounds.height(), 1));
+    const TWindowPlacement first;
+    config.Window.Left = v.Int(QStringLiteral("WindowPos/Left"), first.Left);
+    config.Window.Top = v.Int(QStringLiteral("WindowPos/Top"), first.Top);
+    config.Window.Width = v.Int(QStringLiteral("WindowPos/Width"), first.Width, 1);
+    config.Window.Height = v.Int(QStringLiteral("WindowPos/Height"), first.Height, 1);
     config.Window.Maximized = v.Text(QStringLiteral("WindowPos/State"), QStringLiteral("max")) == QStringLiteral("max");
     config.ToolBarState = settings->value(QStringLiteral("WindowPos/ToolBars")).toByteArray();
 
@@ -338,10 +338,10 @@ bool WriteConfiguration(const TLQConfiguration& config, const std::vector<TLQPoo
     try {
         std::unique_ptr<QSettings> s = OpenConfiguration();
         s->setValue(QStringLiteral("WindowPos/State"), config.Window.Maximized ? QStringLiteral("max") : QStringLiteral("normal"));
-        s->setValue(QStringLiteral("WindowPos/Left"), QString::number(config.Window.Bounds.left()));
-        s->setValue(QStringLiteral("WindowPos/Top"), QString::number(config.Window.Bounds.top()));
-        s->setValue(QStringLiteral("WindowPos/Width"), QString::number(config.Window.Bounds.width()));
-        s->setValue(QStringLiteral("WindowPos/Height"), QString::number(config.Window.Bounds.height()));
+        s->setValue(QStringLiteral("WindowPos/Left"), QString::number(config.Window.Left));
+        s->setValue(QStringLiteral("WindowPos/Top"), QString::number(config.Window.Top));
+        s->setValue(QStringLiteral("WindowPos/Width"), QString::number(config.Window.Width));
+        s->setValue(QStringLiteral("WindowPos/Height"), QString::number(config.Window.Height));
         if (!config.ToolBarState.isEmpty()) s->setValue(QStringLiteral("WindowPos/ToolBars"), config.ToolBarState);
         for (int n = 1; n <= kHistoryLength; ++n)
             s->setValue(QStringLiteral("FileHistory/Last%1").arg(n), config.FileHistory.value(n - 1));

@@ -11,13 +11,14 @@
 #pragma once
 
 #include <QByteArray>
-#include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "shell/Main.h"
 
 class QSettings;
 class QWidget;
@@ -52,15 +53,9 @@ QString DefaultDataPath(TDataKind kind);
 // pool stays empty). `parent` is the dialogs' parent.
 QString CheckDataPath(TDataKind kind, const QString& path, QWidget* parent = nullptr);
 
-// The main window's placement: its normal rectangle and whether it is maximised.
-struct TLQWindowPlacement {
-    QRect Bounds{0, 0, 639, 479};
-    bool Maximized = true;
-};
-
 // What the configuration holds besides Options().
 struct TLQConfiguration {
-    TLQWindowPlacement Window;
+    TWindowPlacement Window;      // a first start's: maximized, 639 × 479 when restored
     QStringList FileHistory;      // menu order, at most 5; reading keeps only files that exist
     int TemplateCategory = 0;     // index of the selected template category tab
     // The data paths the pools load from, absolute; empty: that pool stays empty. Reading

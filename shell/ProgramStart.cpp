@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "shell/ConfigurationMain.h"
 #include "shell/Main.h"
 #include "shell/Splash.h"
 
@@ -15,6 +16,7 @@ int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfter
     QCoreApplication::processEvents();
 
     TMainForm mainForm;  // creates the regions, commands and the progress hook
+    InstallConfiguration(mainForm);
     mainForm.SetCommandLineLayout(TMainForm::LayoutFromArguments(arguments));
     // A first start's placement; the configuration read at the first show replaces it.
     mainForm.ApplyWindowPlacement(TWindowPlacement{});

@@ -10,10 +10,15 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "model/LQTmpl.h"
 #include "shell/Configuration.h"
 #include "shell/ConfigurationDlg.h"
+#include "shell/ConfigurationMain.h"
+#include "shell/Help.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
 #include "tests/shell/ShellFixtures.h"
 
 namespace {
@@ -88,7 +93,7 @@ TEST_F(Configuration, EveryValueSurvivesAWriteAndARead) {
     const TLQOptions chosen = unusualOptions(data);
     Options() = chosen;
     TLQConfiguration config;
-    config.Window = {QRect(40, 30, 900, 700), false};
+    config.Window = {40, 30, 900, 700, false};
     config.FileHistory = {data + "Daten/Standard.qfs", data + "Daten/Standard.qps"};
     config.TemplateCategory = 3;
     config.PagesFile = data + "Daten/Standard.qps";
@@ -109,8 +114,7 @@ TEST_F(Configuration, EveryValueSurvivesAWriteAndARead) {
     SetModelSettings(TLQModelSettings());
     const TLQConfiguration read = ReadConfiguration();
     EXPECT_EQ(Options(), chosen);
-    EXPECT_EQ(read.Window.Bounds, config.Window.Bounds);
-    EXPECT_EQ(read.Window.Maximized, false);
+    EXPECT_EQ(read.Window, config.Window);
     EXPECT_EQ(read.FileHistory, config.FileHistory);
     EXPECT_EQ(read.TemplateCategory, 3);
     EXPECT_EQ(read.PagesFile, config.PagesFile);
@@ -153,8 +157,8 @@ TEST_F(Configuration, AnUnreadableValueCostsOnlyItselfAndTheUsersValuesSurviveTh
     EXPECT_EQ(Options().Unit, 2);
     EXPECT_EQ(Options().ResampleAlgo, 6);
     EXPECT_FALSE(Options().ShowTips);
-    EXPECT_EQ(read.Window.Bounds.width(), 800);
-    EXPECT_EQ(read.Window.Bounds.height(), 479);
+    EXPECT_EQ(read.Window.Width, 800);
+    EXPECT_EQ(read.Window.Height, 479);
     // One warning that names every value that fell back.
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].icon, lqp::MsgIcon::Warning);
@@ -308,6 +312,87 @@ TEST_F(Configuration, TheWarningNamesThePathAndSpeaksTheCatalogsLanguage) {
     shellfixture::Later([&] { QTest::keyClick(&warning, Qt::Key_Escape); });
     warning.exec();
     EXPECT_EQ(warning.Choice(), TDlgStartFiles::Ignore);
+}
+
+// ---- In the main window ---------------------------------------------------------------------------
+
+class MainWindowConfiguration : public Configuration {
+protected:
+    void TearDown() override { ProgramConfiguration() = TLQProgramConfiguration(); }
+};
+
+TEST_F(MainWindowConfiguration, TheWindowReadsWhatWasStoredAndWritesWhatTheUserChanged) {
+    ASSERT_TRUE(SeedDataFolder());
+    const QString history = DataFolder() + "Daten/Standard.qps";
+    writeIni(configFile(), "[WindowPos]\nState=normal\nLeft=50\nTop=60\nWidth=700\nHeight=500\n"
+                           "[FileHistory]\nLast1=" + history + "\nLast2=/gibt/es/nicht.qlt\n"
+                           "[Settings]\nGridEnabled=0\nShowRulers=0\nJPGQuality=80\n");
+    TMainForm form;
+    InstallConfiguration(form);
+    form.show();  // the first show reads the configuration
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.WindowPlacement(), (TWindowPlacement{50, 60, 700, 500, false}));
+    EXPECT_EQ(form.FileHistory().Files(), QStringList({history}));
+    EXPECT_FALSE(form.CommandChecked(TMainCommand::EditSnapToGrid));
+    EXPECT_FALSE(form.CommandChecked(TMainCommand::ViewRulers));
+    EXPECT_EQ(Options().JPGQuality, 80);
+
+    EXPECT_TRUE(form.CommandChecked(TMainCommand::ViewClassic));
+    // The user unticks "&Klassische Steuerung" in the "&Ansicht" menu, resizes and closes.
+    form.Action(TMainCommand::ViewClassic)->trigger();
+    EXPECT_FALSE(form.CommandChecked(TMainCommand::ViewClassic));
+    form.resize(720, 510);
+    EXPECT_TRUE(form.close());
+    const QString ini = iniText(configFile());
+    for (const char* line : {"ShowControls=0", "GridEnabled=0", "ShowRulers=0", "JPGQuality=80", "Width=720", "State=normal"})
+        EXPECT_TRUE(ini.contains(QLatin1String(line))) << line << "\n" << ini.toStdString();
+    EXPECT_TRUE(ini.contains("Last1=" + history));
+}
+
+TEST_F(MainWindowConfiguration, AnUnsavedPoolKeepsTheWindowOpenWhenTheUserSaysSo) {
+    ASSERT_TRUE(SeedDataFolder());
+    TMainForm form;
+    InstallConfiguration(form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ProgramConfiguration().PoolsToSave = {[] { return false; }};
+    messages.answer = [](const lqp::Message&) { return lqp::MsgAnswer::No; };
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(configFile()));
+    messages.answer = [](const lqp::Message&) { return lqp::MsgAnswer::Yes; };
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(QFileInfo::exists(configFile()));
+}
+
+TEST_F(MainWindowConfiguration, TheHelpMenuAndTheSettingsCommandOpenTheirWindows) {
+    ASSERT_TRUE(SeedDataFolder());
+    TMainForm form;
+    InstallConfiguration(form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const auto helpShown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* h = qobject_cast<THelpWindow*>(w); h && h->isVisible()) return h->Browser->source();
+        return QUrl();
+    };
+    QTest::keyClick(&form, Qt::Key_F1);
+    EXPECT_EQ(helpShown().fileName(), "index.html");
+    form.Action(TMainCommand::HelpFaq)->trigger();
+    EXPECT_EQ(helpShown().fileName(), "faq.html");
+    QTest::keyClick(&form, Qt::Key_F1, Qt::ShiftModifier);  // help on the step: the start step
+    EXPECT_EQ(helpShown().fileName(), "steps.html");
+    EXPECT_EQ(helpShown().fragment(), "start");
+
+    int page = -1;
+    shellfixture::Later([&] {
+        auto* dialog = qobject_cast<TSettingsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        page = dialog->Pages->currentIndex();
+        QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton);
+    });
+    EXPECT_TRUE(form.ExecuteCommand(TMainCommand::EditSettings));
+    EXPECT_EQ(page, 0);
 }
 
 }  // namespace
