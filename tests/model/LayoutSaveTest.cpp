@@ -466,6 +466,21 @@ TEST_F(LayoutSaveFailure, ASaveKilledMidwayLeavesThePreviousLayoutWhole) {
     EXPECT_EQ(fixture::pixelOf(back, 3, 3), kGreen);
 }
 
+TEST_F(LayoutSaveFailure, ASaveCancelledDuringAnImageTakesBackWhatItWrote) {
+    // The user cancels through the progress display while the second new image is written.
+    int starts = 0;
+    SetProgressHook([&starts](TLQDib*, short percent, const QString&, bool& cancel) {
+        if (percent == 0) ++starts;
+        if (starts >= 2) cancel = true;
+    });
+    const Saved s = save(*layout, trip(), 2, QStringLiteral("bmp"));
+    SetProgressHook({});
+    ASSERT_GE(starts, 2);
+    EXPECT_FALSE(s.ok);
+    EXPECT_TRUE(s.error.startsWith("T1012 " + file("album/Trip_4.bmp") + ":\n")) << s.error.toStdString();
+    expectUnchanged();  // Trip_3.bmp, written before the cancel, is gone again
+}
+
 // ---- Moving a layout with its images ------------------------------------------------------------
 
 TEST_F(LayoutSave, ACollectedLayoutMovedElsewhereOpensWithEveryPhoto) {
