@@ -1,9 +1,13 @@
 #include "shell/ConfigurationMain.h"
 
+#include <QPointer>
+
 #include "model/LQOptions.h"
 #include "shell/Help.h"
+#include "shell/LayoutSaveDialogs.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
+#include "view/VorlageSave.h"
 
 namespace {
 
@@ -76,4 +80,6 @@ void InstallConfiguration(TMainForm& form) {
     for (const C contents : {C::HelpContents, C::HelpSearch, C::HelpUsing}) form.SetCommandHandler(contents, [] { ShowHelp(0); });
     form.SetCommandHandler(C::HelpFaq, [] { ShowHelp(kHelpQuestions); });
     form.SetCommandHandler(C::HelpStep, [&form] { ShowHelp(StepHelpContext(form.CurrentStep())); });
+    // A layout saved while images are not saved automatically lists its unsaved images first.
+    SetLayoutSaveReview([window = QPointer<TMainForm>(&form)](TLQLayoutSavePlan& plan) { return ReviewUnsavedImages(plan, window.data()); });
 }

@@ -30,5 +30,6 @@ TLQProgramConfiguration& ProgramConfiguration();
 int StepHelpContext(int step);
 
 // Installs the configuration's read and write, the settings command and the help commands
-// into the main window (before its first show).
+// into the main window (before its first show), and the list of unsaved images that a layout
+// save shows when images are not saved automatically.
 void InstallConfiguration(TMainForm& form);

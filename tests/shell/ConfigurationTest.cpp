@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -17,9 +18,14 @@
 #include "shell/ConfigurationDlg.h"
 #include "shell/ConfigurationMain.h"
 #include "shell/Help.h"
+#include "shell/LayoutSaveDialogs.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
+#include "tests/model/PixelFixtures.h"
 #include "tests/shell/ShellFixtures.h"
+#include "view/Bereich.h"
+#include "view/Vorlage.h"
+#include "view/VorlageSave.h"
 
 namespace {
 
@@ -318,7 +324,10 @@ TEST_F(Configuration, TheWarningNamesThePathAndSpeaksTheCatalogsLanguage) {
 
 class MainWindowConfiguration : public Configuration {
 protected:
-    void TearDown() override { ProgramConfiguration() = TLQProgramConfiguration(); }
+    void TearDown() override {
+        ProgramConfiguration() = TLQProgramConfiguration();
+        SetLayoutSaveReview({});
+    }
 };
 
 TEST_F(MainWindowConfiguration, TheWindowReadsWhatWasStoredAndWritesWhatTheUserChanged) {
@@ -393,6 +402,51 @@ TEST_F(MainWindowConfiguration, TheHelpMenuAndTheSettingsCommandOpenTheirWindows
     });
     EXPECT_TRUE(form.ExecuteCommand(TMainCommand::EditSettings));
     EXPECT_EQ(page, 0);
+}
+
+TEST_F(MainWindowConfiguration, ALayoutSaveListsTheUnsavedImagesOverTheMainWindow) {
+    ASSERT_TRUE(SeedDataFolder());
+    TMainForm form;
+    InstallConfiguration(form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    Options().AutoSaveImg = false;
+    TVorlage view;
+    view.NewLayout();
+    TBereich* area = view.NewArea(4, 6, 2, 2);
+    area->TmplArea().CellWidth = 6;
+    area->TmplArea().CellHeight = 4;
+    TLQImageRef photo = fixture::solidImage(QString(), 30, 20, qRgb(200, 40, 40));
+    ASSERT_TRUE(area->SetImage(photo));
+    view.SetModified(true);
+    const QString target = dataFile("Layouts/Wand.qlt");
+    QDir().mkpath(QFileInfo(target).absolutePath());
+
+    // "Abbrechen" in the list: nothing is written.
+    QWidget* parent = nullptr;
+    shellfixture::Later([&] {
+        auto* dialog = qobject_cast<TSaveImagesDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        parent = dialog->parentWidget();
+        EXPECT_EQ(dialog->List->count(), 1);
+        QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton);
+    });
+    EXPECT_FALSE(view.Save(target, 2, QString()));
+    EXPECT_EQ(parent, &form);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(view.Modified());
+
+    // OK: the layout and its photo are written.
+    shellfixture::Later([] {
+        auto* dialog = qobject_cast<TSaveImagesDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+    });
+    EXPECT_TRUE(view.Save(target, 2, QString()));
+    EXPECT_TRUE(QFileInfo(target).isFile());
+    EXPECT_EQ(photo->FileName, dataFile("Layouts/Wand_1.jpg"));
+    EXPECT_TRUE(QFileInfo(photo->FileName).isFile());
+    EXPECT_FALSE(view.Modified());
 }
 
 }  // namespace
