@@ -60,6 +60,9 @@ protected:
         poll.start(0);
         QTimer::singleShot(20000, &loop, &QEventLoop::quit);
         loop.exec();
+        // The thread's end relay is freed by the event loop once its call has returned; this
+        // loop ended inside that call, so let it do that as a running program's loop does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(ended.has_value()) << "the end notification never came";
         return ended.value_or(Ended{});
     }
