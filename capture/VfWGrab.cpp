@@ -66,7 +66,7 @@ int readNumber(QSettings& file, const char* key, int fallback, int low, int high
 TLQInfoForm::TLQInfoForm(QWidget* parent) : QWidget(parent, Qt::Tool), FLabel(new QLabel(this)) {
     setObjectName(QStringLiteral("InfoForm"));
     setWindowTitle(QStringLiteral("Information"));
-    setProperty("tag", 932);
+    setProperty("tag", 263);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(FLabel);
 }
@@ -86,18 +86,18 @@ TVfWSelectDlg::TVfWSelectDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("VfWSelectDlg"));
     setWindowTitle(text(1285, "Videoquelle auswählen"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tagged(new QLabel(QStringLiteral("Video für Windows Version:"), this), "VersionLabel", 933));
+    layout->addWidget(tagged(new QLabel(QStringLiteral("Video für Windows Version:"), this), "VersionLabel", 264));
     VersionEdit = new QLineEdit(this);
     VersionEdit->setObjectName(QStringLiteral("VersionEdit"));
     VersionEdit->setReadOnly(true);
     layout->addWidget(VersionEdit);
-    layout->addWidget(tagged(new QLabel(QStringLiteral("Installierte Videoquellen:"), this), "SourcesLabel", 934));
+    layout->addWidget(tagged(new QLabel(QStringLiteral("Installierte Videoquellen:"), this), "SourcesLabel", 265));
     SourceList = new QListWidget(this);
     SourceList->setObjectName(QStringLiteral("SourceList"));
     layout->addWidget(SourceList);
     auto* buttons = new QHBoxLayout;
-    SelectBtn = tagged(new QPushButton(QStringLiteral("Auswahl"), this), "SelectBtn", 935);
-    CancelBtn = tagged(new QPushButton(QStringLiteral("Abbrechen"), this), "CancelBtn", 936);
+    SelectBtn = tagged(new QPushButton(QStringLiteral("Auswahl"), this), "SelectBtn", 266);
+    CancelBtn = tagged(new QPushButton(QStringLiteral("Abbrechen"), this), "CancelBtn", 267);
     SelectBtn->setDefault(true);
     buttons->addStretch();
     buttons->addWidget(SelectBtn);
@@ -123,7 +123,7 @@ int TVfWSelectDlg::Selected() const { return SourceList->currentRow(); }
 TVfWGrabDlg::TVfWGrabDlg(QWidget* parent, std::unique_ptr<TLQFrameSource> source) : TVideoModule(parent) {
     setObjectName(QStringLiteral("VfWGrabDlg"));
     setWindowTitle(QStringLiteral("Video-Schnittstelle"));
-    setProperty("tag", 920);
+    setProperty("tag", 251);
 
     FBevel = new QFrame(this);
     FBevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -137,16 +137,16 @@ TVfWGrabDlg::TVfWGrabDlg(QWidget* parent, std::unique_ptr<TLQFrameSource> source
     FControlPanel->setObjectName(QStringLiteral("ControlPanel"));
     FControlPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     FControlPanel->setAutoFillBackground(true);
-    DoneBtn = tagged(new QPushButton(QStringLiteral("&Fertig"), FControlPanel), "DoneBtn", 921);
+    DoneBtn = tagged(new QPushButton(QStringLiteral("&Fertig"), FControlPanel), "DoneBtn", 252);
     PauseBtn = new QPushButton(text(1281, "&Pause"), FControlPanel);
     PauseBtn->setObjectName(QStringLiteral("PauseBtn"));
-    TakeBtn = tagged(new QPushButton(QStringLiteral("Über&nehmen"), FControlPanel), "TakeBtn", 922);
-    SettingsBtn = tagged(new QToolButton(FControlPanel), "SettingsBtn", 923);
+    TakeBtn = tagged(new QPushButton(QStringLiteral("Über&nehmen"), FControlPanel), "TakeBtn", 253);
+    SettingsBtn = tagged(new QToolButton(FControlPanel), "SettingsBtn", 254);
     SettingsBtn->setText(QStringLiteral("Ein&stellungen"));
     SettingsBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     FControlPanel->setContextMenuPolicy(Qt::ActionsContextMenu);
-    PanelTopItem = tagged(new QAction(QStringLiteral("Kontrollleiste oben"), FControlPanel), "PanelTopItem", 930);
-    PanelBottomItem = tagged(new QAction(QStringLiteral("Kontrolleiste unten"), FControlPanel), "PanelBottomItem", 931);
+    PanelTopItem = tagged(new QAction(QStringLiteral("Kontrollleiste oben"), FControlPanel), "PanelTopItem", 261);
+    PanelBottomItem = tagged(new QAction(QStringLiteral("Kontrolleiste unten"), FControlPanel), "PanelBottomItem", 262);
     FControlPanel->addActions({PanelTopItem, PanelBottomItem});
 
     FSettingsBar = new QFrame(this);
@@ -156,12 +156,12 @@ TVfWGrabDlg::TVfWGrabDlg(QWidget* parent, std::unique_ptr<TLQFrameSource> source
     auto* bar = new QVBoxLayout(FSettingsBar);
     ConnectBtn = new QPushButton(text(1277, "Verbinden"), FSettingsBar);
     ConnectBtn->setObjectName(QStringLiteral("ConnectBtn"));
-    SourceBtn = tagged(new QPushButton(QStringLiteral("Quelle..."), FSettingsBar), "SourceBtn", 924);
-    DisplayBtn = tagged(new QPushButton(QStringLiteral("Anzeige"), FSettingsBar), "DisplayBtn", 925);
-    FormatBtn = tagged(new QPushButton(QStringLiteral("Format"), FSettingsBar), "FormatBtn", 926);
-    SourceDlgBtn = tagged(new QPushButton(QStringLiteral("Source"), FSettingsBar), "SourceDlgBtn", 927);
-    OverlayRadio = tagged(new QRadioButton(QStringLiteral("Overlay"), FSettingsBar), "OverlayRadio", 928);
-    PreviewRadio = tagged(new QRadioButton(QStringLiteral("Preview"), FSettingsBar), "PreviewRadio", 929);
+    SourceBtn = tagged(new QPushButton(QStringLiteral("Quelle..."), FSettingsBar), "SourceBtn", 255);
+    DisplayBtn = tagged(new QPushButton(QStringLiteral("Anzeige"), FSettingsBar), "DisplayBtn", 256);
+    FormatBtn = tagged(new QPushButton(QStringLiteral("Format"), FSettingsBar), "FormatBtn", 257);
+    SourceDlgBtn = tagged(new QPushButton(QStringLiteral("Source"), FSettingsBar), "SourceDlgBtn", 258);
+    OverlayRadio = tagged(new QRadioButton(QStringLiteral("Overlay"), FSettingsBar), "OverlayRadio", 259);
+    PreviewRadio = tagged(new QRadioButton(QStringLiteral("Preview"), FSettingsBar), "PreviewRadio", 260);
     for (QWidget* w : std::initializer_list<QWidget*>{ConnectBtn, SourceBtn, DisplayBtn, FormatBtn, SourceDlgBtn,
                                                       OverlayRadio, PreviewRadio})
         bar->addWidget(w);

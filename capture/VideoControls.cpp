@@ -21,7 +21,7 @@ TLQVideoControlsDlg::TLQVideoControlsDlg(TLQFrameSource& source, QWidget* parent
     : QDialog(parent), FSource(source), FControls(source.Controls()) {
     setObjectName(QStringLiteral("VideoControlsDlg"));
     setWindowTitle(QStringLiteral("Einstellungen der Videoquelle"));
-    tag(this, 937);
+    tag(this, 268);
     build();
 }
 
@@ -86,10 +86,10 @@ void TLQVideoControlsDlg::build() {
     auto* buttons = new QDialogButtonBox(this);
     auto* defaults = buttons->addButton(QStringLiteral("&Standardwerte"), QDialogButtonBox::ResetRole);
     defaults->setObjectName(QStringLiteral("DefaultsBtn"));
-    tag(defaults, 938);
+    tag(defaults, 269);
     auto* close = buttons->addButton(QStringLiteral("&Schließen"), QDialogButtonBox::AcceptRole);
     close->setObjectName(QStringLiteral("CloseBtn"));
-    tag(close, 939);
+    tag(close, 270);
     connect(defaults, &QPushButton::clicked, this, &TLQVideoControlsDlg::resetAll);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(buttons);
@@ -114,7 +114,7 @@ TLQVideoFormatDlg::TLQVideoFormatDlg(const std::vector<std::pair<int, int>>& siz
     : QDialog(parent), FSizes(new QComboBox(this)) {
     setObjectName(QStringLiteral("VideoFormatDlg"));
     setWindowTitle(QStringLiteral("Videoformat"));
-    tag(this, 940);
+    tag(this, 271);
     FSizes->setObjectName(QStringLiteral("SizeBox"));
     for (const auto& [w, h] : sizes) {
         FSizes->addItem(QStringLiteral("%1 × %2").arg(w).arg(h), QSize(w, h));
@@ -122,7 +122,7 @@ TLQVideoFormatDlg::TLQVideoFormatDlg(const std::vector<std::pair<int, int>>& siz
     }
     auto* layout = new QFormLayout(this);
     auto* label = new QLabel(QStringLiteral("Bildgröße:"), this);
-    tag(label, 941);
+    tag(label, 272);
     layout->addRow(label, FSizes);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

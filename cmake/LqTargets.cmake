@@ -106,3 +106,17 @@ function(lq_write_target_manifest file)
   endwhile()
   file(WRITE ${file} "${lines}")
 endfunction()
+
+# lq_copy_to_share(<target> <subfolder> <source folder> <files relative to it...>)
+# Copies the files to share/lumquil/<subfolder>/ below the build folder, the same place as in
+# an installation, so that the program finds its catalogs, data and help in the build tree as
+# installed; <target> (built by default) makes the copies.
+function(lq_copy_to_share target subfolder base)
+  set(outputs)
+  foreach(f ${ARGN})
+    set(out ${PROJECT_BINARY_DIR}/share/lumquil/${subfolder}/${f})
+    add_custom_command(OUTPUT ${out} COMMAND ${CMAKE_COMMAND} -E copy ${base}/${f} ${out} DEPENDS ${base}/${f})
+    list(APPEND outputs ${out})
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+endfunction()

@@ -295,11 +295,14 @@ bool TLQDib::LoadFromFile(const QString& FileName) {
     return true;
 }
 
-bool TLQDib::SaveToFile(const QString& FileName, QString* WrittenName) {
-    const QString ext = QFileInfo(FileName).suffix().trimmed().toUpper();
+QString TLQDib::WrittenName(const QString& fileName) {
     static const QStringList writable = {"BMP", "JPG", "PNG", "PCX", "TIF", "GIF", "TGA", "QJG"};
-    const bool known = writable.contains(ext);
-    const QString target = known ? FileName : FileName + ".jpg";
+    return writable.contains(QFileInfo(fileName).suffix().trimmed().toUpper()) ? fileName : fileName + ".jpg";
+}
+
+bool TLQDib::SaveToFile(const QString& FileName, QString* WrittenName) {
+    const QString target = TLQDib::WrittenName(FileName);
+    const QString ext = QFileInfo(target).suffix().trimmed().toUpper();
     const TLQDibLock locked(*this);
     HLQMEM dib = GetDibHandle();
     if (!dib) throw rv::ERVError("Input image is empty");

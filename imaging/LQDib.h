@@ -158,6 +158,9 @@ public:
     // as JPEG. *WrittenName (when given) receives the name actually written. Raises
     // rv::ERVError "Input image is empty" without pixels.
     bool SaveToFile(const QString& FileName, QString* WrittenName = nullptr);
+    // The name SaveToFile writes for `fileName`: itself when a writer knows its extension,
+    // else with ".jpg" appended.
+    static QString WrittenName(const QString& fileName);
     // The format of a file by its content ("JPEG", "PNG", ...); on failure the error is reported.
     bool DetectFormat(const QString& FileName, QString& TypeName);
     // The type name ("CVP", "QJG", "BMP", "TIF", ...) of an extension that LoadFromFile

@@ -47,24 +47,41 @@ bool ReportProgress(TLQDib* sender, int percent, const QString& text) {
     return !cancel;
 }
 
-// The job's end of the queued call: a QObject on the receiver's thread with one slot. The call
-// is made by name and carries nothing; the reports travel through the job's own mutex, so every
-// hand-over between the threads is one that the sanitizers see.
-class TLQJobRelay : public QObject {
+// The receiving end of a queued call: a QObject on the context's thread with one slot, called
+// by name (the call carries nothing but the object's address).
+class TLQRelay : public QObject {
     Q_OBJECT
 public:
-    explicit TLQJobRelay(TLQJobProgress& job) : FJob(job) {}
-public slots:
-    void deliver() { FJob.Deliver(); }
+    std::function<void()> Function;  // set and cleared on the relay's own thread only
+    bool Calling = false;
 
-private:
-    TLQJobProgress& FJob;
+public slots:
+    void call() {
+        // A copy: the function may destroy the call that owns this relay.
+        const std::function<void()> function = Function;
+        Calling = true;
+        if (function) function();
+        Calling = false;
+    }
 };
 
-TLQJobProgress::TLQJobProgress(QObject* context, Receiver receiver)
-    : FReceiver(std::move(receiver)), FRelay(std::make_unique<TLQJobRelay>(*this)) {
+TLQQueuedCall::TLQQueuedCall(QObject* context, std::function<void()> function) : FRelay(new TLQRelay) {
+    FRelay->Function = std::move(function);
     if (context) FRelay->moveToThread(context->thread());
 }
+
+TLQQueuedCall::~TLQQueuedCall() {
+    FRelay->Function = nullptr;
+    // Inside its own call the relay goes once the call has returned; otherwise at once, and
+    // with it every call still queued.
+    if (FRelay->Calling) FRelay->deleteLater();
+    else delete FRelay;
+}
+
+void TLQQueuedCall::Post() { QMetaObject::invokeMethod(FRelay, "call", Qt::QueuedConnection); }
+
+TLQJobProgress::TLQJobProgress(QObject* context, Receiver receiver)
+    : FReceiver(std::move(receiver)), FDelivery(context, [this] { Deliver(); }) {}
 
 TLQJobProgress::~TLQJobProgress() = default;
 
@@ -76,7 +93,7 @@ bool TLQJobProgress::Report(int percent, const QString& text) {
         FPending.emplace_back(percent, text);
     }
     // One queued call serves every report that arrives before it runs.
-    if (first) QMetaObject::invokeMethod(FRelay.get(), "deliver", Qt::QueuedConnection);
+    if (first) FDelivery.Post();
     return !Cancelled();
 }
 

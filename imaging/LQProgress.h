@@ -33,6 +33,27 @@ void SetProgressHook(TLQProgressHook hook);
 // operation is to stop.
 bool ReportProgress(TLQDib* sender, int percent, const QString& text);
 
+class TLQRelay;
+
+// A call of a function on the thread of a context object (the user-interface thread), queued
+// from any thread. The call carries no data: what the function needs crosses between the
+// threads under the caller's own mutex, or through the end of the worker thread (a join),
+// where the sanitizers see it. Make and destroy it on the context's thread; calls still queued
+// then are dropped. The function may destroy this object.
+class TLQQueuedCall {
+public:
+    TLQQueuedCall(QObject* context, std::function<void()> function);
+    ~TLQQueuedCall();
+    TLQQueuedCall(const TLQQueuedCall&) = delete;
+    TLQQueuedCall& operator=(const TLQQueuedCall&) = delete;
+
+    // From any thread: queues one call.
+    void Post();
+
+private:
+    TLQRelay* FRelay;
+};
+
 // One print or save job's progress and cancel flag, shared by the job's thread and the user
 // interface.
 class TLQJobProgress {
@@ -58,7 +79,7 @@ public:
 
 private:
     Receiver FReceiver;
-    std::unique_ptr<QObject> FRelay;  // receives the queued calls, which carry no data
+    TLQQueuedCall FDelivery;          // runs Deliver on the receiver's thread
     std::mutex FMutex;                // guards FPending: the hand-over between the threads
     std::vector<std::pair<int, QString>> FPending;
     std::atomic<bool> FCancelled{false};

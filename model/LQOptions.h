@@ -72,6 +72,8 @@ struct TLQOptions {
 
     // The image mode the layout saving receives for SaveImgOpt: 2, 3, 4 or 5.
     int SaveImageMode() const { return SaveImgOpt >= 0 && SaveImgOpt <= 3 ? SaveImgOpt + 2 : 2; }
+
+    bool operator==(const TLQOptions&) const = default;
 };
 
 // The resolution-limit choices of the settings dialog, in list order.

@@ -128,7 +128,14 @@ bool TLQTemplateArea::Read(TLQValueReader& r, const QString& path, int version) 
     return r.Ok();
 }
 
-void TLQTemplateArea::Write(TLQValueWriter& w, const QString& path, int imageMode) {
+QString TLQTemplateArea::ImageFileName(const TLQImageNames* names) const {
+    if (!FImage) return {};
+    if (names)
+        if (const auto it = names->constFind(FImage.get()); it != names->cend()) return *it;
+    return FImage->FileName;
+}
+
+void TLQTemplateArea::Write(TLQValueWriter& w, const QString& path, int imageMode, const TLQImageNames* names) {
     AdjustCounts();
     w.WriteString(Name);
     for (float f : {Left, Top, Width, Height, GapX, GapY}) w.WriteFloat(f);
@@ -139,17 +146,17 @@ void TLQTemplateArea::Write(TLQValueWriter& w, const QString& path, int imageMod
     w.WriteInteger(Cols);
     w.WriteInteger(imageMode);
     QString reference;
-    if (imageMode != 0 && IsImageArea() && FImage && !FImage->FileName.isEmpty()) {
+    const QString fileName = ImageFileName(names);
+    if (imageMode != 0 && IsImageArea() && !fileName.isEmpty()) {
         const QString folder = folderOf(path);
-        reference = FImage->FileName.startsWith(folder) ? kRelativeMark + FImage->FileName.mid(folder.size())
-                                                        : FImage->FileName;
+        reference = fileName.startsWith(folder) ? kRelativeMark + fileName.mid(folder.size()) : fileName;
     }
     w.WriteString(reference);
     for (std::int32_t c : {Crop.Left, Crop.Top, Crop.Width, Crop.Height}) w.WriteInteger(c);
     w.WriteBoolean(IsTextArea());
     if (IsTextArea()) {
         w.WriteString(Text.Name);
-        WriteTextBlock(w, ExpandText());
+        WriteTextBlock(w, Template && Template->TextsExpanded ? Text.Text() : ExpandText());
         WriteFont(w, Text.Font);
         w.WriteInteger(Text.Alignment);
         w.WriteInteger(Text.BackColor);
@@ -198,11 +205,12 @@ void TLQTemplate::AssignSharing(const TLQTemplate& source) {
     Modified = source.Modified;
 }
 
-std::unique_ptr<TLQTemplate> TLQTemplate::MakeJobCopy(const TLQJobSettings& settings) const {
+std::unique_ptr<TLQTemplate> TLQTemplate::MakeJobCopy(const TLQJobSettings& settings, const TLQImageNames* names) const {
     auto copy = std::make_unique<TLQTemplate>();
     copy->AssignSharing(*this);
     for (int i = 0; i < AreaCount(); ++i)
-        if (Area(i).IsTextArea()) copy->Area(i).Text.SetText(Area(i).ExpandText(settings));
+        if (Area(i).IsTextArea()) copy->Area(i).Text.SetText(Area(i).ExpandText(settings, names));
+    copy->TextsExpanded = true;
     return copy;
 }
 
@@ -234,7 +242,7 @@ bool TLQTemplate::ReadBody(TLQValueReader& r, const QString& path, int version) 
     return true;
 }
 
-void TLQTemplate::WriteBody(TLQValueWriter& w, const QString& path, int imageMode) {
+void TLQTemplate::WriteBody(TLQValueWriter& w, const QString& path, int imageMode, const TLQImageNames* names) {
     w.WriteString(Name);
     w.WriteString(ImageFolder);
     w.WriteFloat(Page.Width);
@@ -242,7 +250,7 @@ void TLQTemplate::WriteBody(TLQValueWriter& w, const QString& path, int imageMod
     w.WriteInteger(Page.PageInt1);
     w.WriteInteger(Page.PageInt2);
     w.WriteInteger(AreaCount());
-    for (const auto& area : Areas) area->Write(w, path, imageMode);
+    for (const auto& area : Areas) area->Write(w, path, imageMode, names);
     w.WriteString(PrinterName);
     w.WriteInteger(PaperCode);
     w.WriteString(PaperName);
@@ -266,13 +274,16 @@ bool TLQTemplate::LoadFromFile(const QString& path, bool showMessages) {
     return true;
 }
 
-bool TLQTemplate::SaveToFile(const QString& path, int imageMode, QString& errorText) {
-    const TLQFileFormat format = templateFormat();
+QByteArray TLQTemplate::FileContent(const QString& path, int imageMode, const TLQImageNames* names) {
     TLQValueWriter w;
-    w.WriteRaw(format.Signature);
+    w.WriteRaw(templateFormat().Signature);
     w.WriteInteger(kTemplateVersion);
-    WriteBody(w, path, imageMode);
-    if (!SaveFile(path, w.Data(), format, errorText)) return false;
+    WriteBody(w, path, imageMode, names);
+    return w.Data();
+}
+
+bool TLQTemplate::SaveToFile(const QString& path, int imageMode, QString& errorText, const TLQImageNames* names) {
+    if (!SaveFile(path, FileContent(path, imageMode, names), templateFormat(), errorText)) return false;
     FileName = path;
     Modified = false;
     return true;

@@ -4,7 +4,9 @@
 // refer to image files) and an undo snapshot of the layout view.
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -14,12 +16,18 @@
 #include "model/LQMeasures.h"
 #include "model/LQSets.h"
 
+class TLQDib;
 class TLQTemplate;
 class TLQValueReader;
 class TLQValueWriter;
 
 // The version templates and layouts are written in.
 constexpr std::int32_t kTemplateVersion = 12;
+
+// The file names a save gives images, decided before anything is written: the layout file
+// refers to these names, and the images take them only once the whole save has succeeded.
+// An image without an entry is referred to by its own file name.
+using TLQImageNames = QHash<const TLQImage*, QString>;
 
 // The part of the image shown, in image pixels; a zero width or height means the whole image.
 struct TLQCrop {
@@ -49,9 +57,10 @@ public:
     // Derives zero column and row counts from the area and cell sizes; the background has no gaps.
     void AdjustCounts();
     // The text with its image placeholders replaced, lines joined with CR LF: with the settings
-    // in force, or (a job, on its thread) with the settings it carries.
+    // in force, or (a job, on its thread) with the settings it carries. A save quotes the file
+    // names its images are about to take (`names`).
     QString ExpandText() const;
-    QString ExpandText(const TLQJobSettings& settings) const;
+    QString ExpandText(const TLQJobSettings& settings, const TLQImageNames* names = nullptr) const;
 
     bool IsImageArea() const { return CellWidth > 0 && CellHeight > 0; }
     bool IsTextArea() const { return !Text.IsEmpty(); }
@@ -65,7 +74,9 @@ public:
     // The area record. `path` is the file being read or written (image references are
     // relative to its folder); `imageMode` 0 stores no image paths.
     bool Read(TLQValueReader& r, const QString& path, int version);
-    void Write(TLQValueWriter& w, const QString& path, int imageMode);
+    void Write(TLQValueWriter& w, const QString& path, int imageMode, const TLQImageNames* names = nullptr);
+    // The file name this area's image is saved under: its entry in `names`, else its own.
+    QString ImageFileName(const TLQImageNames* names) const;
 
     TLQTemplate* Template = nullptr;  // owner, not owned
     std::uint8_t Kind = Ordinary;
@@ -105,17 +116,42 @@ public:
     void AssignSharing(const TLQTemplate& source);
     // The copy a print or save job works on while the user goes on editing: images shared,
     // and every text area's placeholders resolved now, with the job's settings, at the moment
-    // the job starts.
-    std::unique_ptr<TLQTemplate> MakeJobCopy(const TLQJobSettings& settings) const;
+    // the job starts (TextsExpanded is set, so nothing is expanded a second time).
+    std::unique_ptr<TLQTemplate> MakeJobCopy(const TLQJobSettings& settings, const TLQImageNames* names = nullptr) const;
 
     // With messages off nothing is shown (loading a template folder). A load that fails for
     // any reason leaves the template as it was.
     bool LoadFromFile(const QString& path, bool showMessages = true);
-    // On failure answers false with the message for the caller to show.
-    bool SaveToFile(const QString& path, int imageMode, QString& errorText);
+    // On failure answers false with the message for the caller to show; the file on disk is
+    // then the one there was before. Image references use `names` where it has an entry.
+    bool SaveToFile(const QString& path, int imageMode, QString& errorText, const TLQImageNames* names = nullptr);
+    // The file's content, as SaveToFile writes it.
+    QByteArray FileContent(const QString& path, int imageMode, const TLQImageNames* names = nullptr);
+
+    // What SaveMissingImages did, for the one who must undo or finish it.
+    struct TSavedImages {
+        struct TWritten {
+            QString File;
+            TLQImageRef Image;
+            std::shared_ptr<const TLQDib> Pixels;  // the pixel object written
+            std::uint64_t ChangeCount = 0;         // its change count when written
+        };
+        std::vector<TWritten> Written;    // in order
+        std::vector<TLQImageRef> Woken;   // images whose parked pixels were read back for it
+    };
+    // Writes the image of `area` to `name` (replacing a file of that name), as
+    // SaveMissingImages writes each; false with the message in `errorText`.
+    static bool SaveAreaImage(const TLQTemplateArea& area, const QString& name, QString& errorText, TSavedImages& done);
+    // Writes the image of every image area that has pixels (in memory or parked) and whose
+    // file (its name in `names`, else its FileName) does not exist yet, each image once. Stops
+    // at the first one that cannot be written (its folder missing, its pixels not coming
+    // back, the writer failing) and answers false with the message in `errorText`. Runs on a
+    // job's thread as well: it takes each image's lock while writing it. `done` (optional)
+    // receives what was written and woken, also when it fails.
+    bool SaveMissingImages(QString& errorText, const TLQImageNames* names = nullptr, TSavedImages* done = nullptr);
 
     bool ReadBody(TLQValueReader& r, const QString& path, int version);
-    void WriteBody(TLQValueWriter& w, const QString& path, int imageMode);
+    void WriteBody(TLQValueWriter& w, const QString& path, int imageMode, const TLQImageNames* names = nullptr);
 
     void SetFileName(const QString& path) { FileName = path; }
 
@@ -135,6 +171,8 @@ public:
     QString PrinterName;
     std::int32_t PaperCode = 0;
     QString PaperName;
+    // The texts hold their placeholders already resolved (a job's copy): written as they are.
+    bool TextsExpanded = false;
 
 private:
     // The fields other than the areas, the file name and the source name.

@@ -31,6 +31,7 @@ void sortByName(std::vector<std::unique_ptr<T>>& items) {
 
 bool TLQTemplateList::LoadFolder(const QString& root) {
     Categories.clear();
+    if (root.isEmpty()) return true;  // no folder (not the current one): no templates
     const QDir rootDir(root);
     for (const QFileInfo& sub : rootDir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
         auto category = std::make_unique<TLQTemplatePage>();

@@ -61,12 +61,12 @@ QString longTimeFormat() {
     return out.trimmed();
 }
 
-QString valueOf(TFact fact, const TLQImage& image, const TLQImageFacts& f) {
+QString valueOf(TFact fact, const QString& fileName, const TLQImageFacts& f) {
     switch (fact) {
     case TFact::Date: return QLocale().toString(f.DateTime.date(), QLocale::ShortFormat);
     case TFact::Time: return QLocale().toString(f.DateTime.time(), longTimeFormat());
-    case TFact::Name: return QFileInfo(image.FileName).fileName();
-    case TFact::Path: return image.FileName.left(image.FileName.lastIndexOf(QLatin1Char('/')) + 1);
+    case TFact::Name: return QFileInfo(fileName).fileName();
+    case TFact::Path: return fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
     case TFact::Width: return QString::number(f.Width);
     case TFact::Height: return QString::number(f.Height);
     case TFact::WidthCm: return formatCm(f.CMWidth);
@@ -95,7 +95,7 @@ std::optional<std::int32_t> areaNumberAt(const QString& token, qsizetype start, 
 
 QString TLQTemplateArea::ExpandText() const { return ExpandText(TLQJobSettings::Current()); }
 
-QString TLQTemplateArea::ExpandText(const TLQJobSettings& settings) const {
+QString TLQTemplateArea::ExpandText(const TLQJobSettings& settings, const TLQImageNames* names) const {
     const QString word = settings.Model.ImageWord;
     // The value a placeholder token stands for, or nothing when it is not a placeholder.
     const auto expand = [&](const QString& token) -> std::optional<QString> {
@@ -114,7 +114,7 @@ QString TLQTemplateArea::ExpandText(const TLQJobSettings& settings) const {
         if (end >= token.size()) return std::nullopt;  // no separator
         const std::optional<TFact> fact = factOf(token.mid(end + 1), settings.Model.LanguageCode);
         if (!fact) return std::nullopt;
-        return valueOf(*fact, *source->Image(), *source->Image()->PixelFacts(settings.OutputResolution()));
+        return valueOf(*fact, source->ImageFileName(names), *source->Image()->PixelFacts(settings.OutputResolution()));
     };
 
     // Each line is searched from its start and, after a replacement, only behind the inserted

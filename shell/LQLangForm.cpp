@@ -95,4 +95,19 @@ bool InstallQtTranslations(const QString& languageCode) {
     return true;
 }
 
+QStringList QtNameFilters(const QString& catalogFilter) {
+    const QStringList parts = catalogFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+        // The description usually shows its patterns already; Qt reads them from the last
+        // parentheses, so they are put there when they differ.
+        const QString shown = QStringLiteral("(") + patterns + QLatin1Char(')');
+        if (!description.endsWith(shown)) description += QLatin1Char(' ') + shown;
+        filters << description;
+    }
+    return filters;
+}
+
 QString LanguageCodeOfCatalog(const QString& catalogPath) { return QFileInfo(catalogPath).completeBaseName(); }

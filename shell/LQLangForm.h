@@ -4,8 +4,9 @@
 // is both.
 #pragma once
 
+#include <QStringList>
+
 class QObject;
-class QString;
 class QWidget;
 
 // The dynamic property that holds a control's tag.
@@ -21,6 +22,11 @@ void TranslateForm(QObject* component, int screenWidth = -1);
 // the program then goes on in English for those few texts.
 bool InstallQtTranslations(const QString& languageCode);
 QString LanguageCodeOfCatalog(const QString& catalogPath);
+
+// A file dialog filter of the catalog ("Textvorlagen (*.qxs)|*.qxs|Alle Dateien (*.*)|*.*": pairs
+// of description and patterns, patterns separated by ";") as Qt's name filters: each pair
+// becomes "description (patterns)", with the patterns as the filter has them.
+QStringList QtNameFilters(const QString& catalogFilter);
 
 // Number of the caption, hint and tips of a tag.
 constexpr int CaptionId(int tag) { return tag * 10 + 10000; }

@@ -545,7 +545,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     FClosing = true;
     if (OnWriteConfiguration) {
         try {
-            OnWriteConfiguration();
+            if (!OnWriteConfiguration()) {
+                FClosing = false;
+                event->ignore();
+                return;
+            }
         } catch (const std::exception&) {
             showText(LangString(1339), lqp::MsgIcon::Error);
         }

@@ -158,11 +158,13 @@ public:
     QString LastLayoutPath() const { return FLastLayoutPath; }
     void SetLastLayoutPath(const QString& path) { FLastLayoutPath = path; }
 
-    // --- configuration: read at the first show, written when the window closes
+    // --- configuration: read at the first show, written when the window closes. Writing
+    // answers false to keep the window open (a pool's set file could not be saved and the user
+    // chose not to lose it).
     TWindowPlacement WindowPlacement() const;
     void ApplyWindowPlacement(const TWindowPlacement& placement);
     std::function<void()> OnReadConfiguration;
-    std::function<void()> OnWriteConfiguration;
+    std::function<bool()> OnWriteConfiguration;
 
     // --- close query: the layout save question (the print step's), the unsaved pool images
     // question, and the page, frame and text pools (texts 1006, 1007, 1008)

@@ -86,7 +86,7 @@ const std::array<TCommandInfo, size_t(C::Count)> kCommands = {{
     {C::EffectInvert, M::SingleEffects, "MMEffectInvert", "&Invertieren", {}, 173},
     {C::EffectMirror, M::SingleEffects, "MMEffectMirror", "S&piegeln", {}, 174},
     {C::EffectRedEye, M::SingleEffects, "MMEffectRedEye", "&Rotaugenkorrektur", {}, 175},
-    {C::ImageVideo, M::Image, "MMImageVideo", "Vide&odigitalisierer...", {}, 919},
+    {C::ImageVideo, M::Image, "MMImageVideo", "Vide&odigitalisierer...", {}, 250},
 
     {C::TextFont, M::Text, "MMTextFont", "S&chriftart...", {}, 176},
     {C::TextAlignLeft, M::TextAlign, "MMTextAlignLeft", "&Links", {}, 177},

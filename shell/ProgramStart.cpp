@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "shell/ConfigurationMain.h"
 #include "shell/Main.h"
 #include "shell/Splash.h"
 #include "shell/ULPrev.h"
@@ -17,6 +18,7 @@ int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfter
 
     TMainForm mainForm;  // creates the regions, commands and the progress hook
     InstallLayoutPreview(mainForm, *new TLPreviewForm);  // owned by the window's layout slot
+    InstallConfiguration(mainForm);
     mainForm.SetCommandLineLayout(TMainForm::LayoutFromArguments(arguments));
     // A first start's placement; the configuration read at the first show replaces it.
     mainForm.ApplyWindowPlacement(TWindowPlacement{});

@@ -5,6 +5,7 @@
 #include "capture/FrameSource.h"
 #include "capture/VfWGrab.h"
 #include "capture/EnhAVICap.h"
+#include "shell/Configuration.h"
 #include "shell/LQLangForm.h"
 #include "shell/Main.h"
 
@@ -12,7 +13,7 @@ TVideoCommand::TVideoCommand(TMainForm& form, const TSourceFactory& makeSource)
     : QObject(&form), FDialog(new TVfWGrabDlg(&form, makeSource ? makeSource() : MakeFrameSource())) {
     setObjectName(QStringLiteral("VideoCommand"));
     TranslateForm(FDialog);
-    const std::unique_ptr<QSettings> config = OpenProgramConfiguration();
+    const std::unique_ptr<QSettings> config = OpenConfiguration();
     FDialog->ReadSettings(*config, QLatin1String(kVideoSection));
 }
 
@@ -22,7 +23,7 @@ void TVideoCommand::SetImageSink(TLQImageSink* sink) { FDialog->SetImageSink(sin
 
 bool TVideoCommand::Run() {
     const bool ok = FDialog->Execute(0);
-    const std::unique_ptr<QSettings> config = OpenProgramConfiguration();
+    const std::unique_ptr<QSettings> config = OpenConfiguration();
     FDialog->WriteSettings(*config, QLatin1String(kVideoSection));
     return ok;
 }
@@ -46,7 +47,3 @@ TVideoCommand* VideoCommandOf(const TMainForm& form) {
     return form.findChild<TVideoCommand*>(QStringLiteral("VideoCommand"), Qt::FindDirectChildrenOnly);
 }
 
-std::unique_ptr<QSettings> OpenProgramConfiguration() {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvex"),
-                                       kApplicationTitle);
-}

@@ -40,6 +40,4 @@ TVideoCommand& InstallVideoCommand(TMainForm& form, const TVideoCommand::TSource
 // The command installed in `form` (null before InstallVideoCommand).
 TVideoCommand* VideoCommandOf(const TMainForm& form);
 
-// The program's configuration file (INI), which the video settings share with the rest.
-std::unique_ptr<QSettings> OpenProgramConfiguration();
 inline constexpr char kVideoSection[] = "Video";

@@ -63,7 +63,7 @@ class Catalog {
 public:
     Catalog() {
         std::string text;
-        for (int n : {1009, 1010, 1011, 1012, 1013, 1014, 1015, 1046, 1082, 1098, 1286, 1330})
+        for (int n : {1009, 1010, 1011, 1012, 1013, 1014, 1015, 1046, 1082, 1098, 1286, 1330, 1342, 1346})
             text += std::to_string(n) + "=T" + std::to_string(n) + "\n";
         lqtest::writeFile(dir.file("model.lang"), text);
         SetLanguageChoice(QString::fromStdString(dir.file("model.lang")));

@@ -239,7 +239,10 @@ TEST_F(MainWindow, ClosingAsksWhatItMustAndWritesTheConfiguration) {
         ++layoutQuestions;
         return letLayoutGo;
     };
-    f.OnWriteConfiguration = [&] { ++written; };
+    f.OnWriteConfiguration = [&] {
+        ++written;
+        return true;
+    };
     std::vector<std::pair<int, bool>> poolAnswers;
     const bool modified[] = {true, true, false};
     for (int i = 0; i < 3; ++i)
@@ -269,7 +272,10 @@ TEST_F(MainWindow, ClosingAsksWhatItMustAndWritesTheConfiguration) {
 TEST_F(MainWindow, ExitClosesTheWindowAfterTheCommand) {
     TMainForm& f = show();
     int written = 0;
-    f.OnWriteConfiguration = [&] { ++written; };
+    f.OnWriteConfiguration = [&] {
+        ++written;
+        return true;
+    };
     QMenu* file = f.menuBar()->findChild<QMenu*>(QStringLiteral("MMFile"));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->title(), QStringLiteral("&Datei"));

@@ -5,7 +5,14 @@
 
 namespace {
 
-std::string program() { return lqtest::binaryDir() + "/bin/lumquil"; }
+// The program in folders of its own: it reads its configuration and seeds its data folder at
+// start, and must never touch the user's.
+std::string program() {
+    static lqtest::TempDir home;
+    const std::string h = lqtest::shellQuote(home.path().string());
+    return "XDG_CONFIG_HOME=" + h + "/config XDG_DATA_HOME=" + h + "/data XDG_CACHE_HOME=" + h + "/cache " +
+           lqtest::binaryDir() + "/bin/lumquil";
+}
 
 TEST(Program, VersionAndHelpAnswerWithoutADisplay) {
     const auto version = lqtest::run("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= " + program() + " --version");

@@ -12,6 +12,7 @@
 #include "capture/EnhAVICap.h"
 #include "capture/TestFrameSource.h"
 #include "capture/VfWGrab.h"
+#include "shell/Configuration.h"
 #include "shell/VideoCommand.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -22,10 +23,10 @@ protected:
     void SetUp() override {
         shelltest::MainWindow::SetUp();
         QStandardPaths::setTestModeEnabled(true);  // the configuration goes below ~/.qttest
-        QFile::remove(OpenProgramConfiguration()->fileName());
+        QFile::remove(OpenConfiguration()->fileName());
     }
     void TearDown() override {
-        QFile::remove(OpenProgramConfiguration()->fileName());
+        QFile::remove(OpenConfiguration()->fileName());
         QStandardPaths::setTestModeEnabled(false);
         shelltest::MainWindow::TearDown();
     }
@@ -80,7 +81,7 @@ TEST_F(VideoCommand, TheMenuItemOpensTheDialogAndKeepsItsSettings) {
     });
     item->trigger();
     EXPECT_TRUE(wasConnected);
-    const std::unique_ptr<QSettings> config = OpenProgramConfiguration();
+    const std::unique_ptr<QSettings> config = OpenConfiguration();
     EXPECT_EQ(config->value(QStringLiteral("Video/VidPreviewOpt")).toString(), "1");
     EXPECT_EQ(config->value(QStringLiteral("Video/VidSourceOpt")).toString(), "0");
     EXPECT_TRUE(config->fileName().endsWith(QStringLiteral("Quorvex/Lumenquiltworks 98.ini")));
