@@ -27,6 +27,7 @@
 #include <span>
 
 #include "imaging/LQProgress.h"
+#include "imaging/LQResample.h"
 #include "platform/Color.h"
 #include "rastervane/RVDib.h"
 #include "rastervane/RVImport.h"
@@ -196,15 +197,19 @@ public:
     // only when not neutral). A source size other than the image's (0: the image's) widens
     // the destination size in proportion (a negative source extent, or a widened size beyond
     // the range of int, answers none). None without pixels (a dormant image is not woken),
-    // for another filter index or another depth than 24 bits.
+    // for another filter index or another depth than 24 bits. `Mode` Antialias widens the
+    // filter when reducing (imaging/LQResample.h); Plain is the printed default.
     std::unique_ptr<TLQDib> MakeScaledCopy(int DestWidth, int DestHeight, int SourceWidth, int SourceHeight,
-                                           const TLQCorrection* Correction, int FilterIndex);
+                                           const TLQCorrection* Correction, int FilterIndex,
+                                           TLQResampleMode Mode = TLQResampleMode::Plain);
     // The top-down source rectangle resampled to DestWidth × DestHeight (a printer tile); a
     // width or height of 0 or less means the rest of the image, and the rectangle is kept
     // inside the image as CopyRect keeps it. With filter index 0 (or outside 1..7) or another
-    // depth than 24 bits, the rectangle unscaled. None without pixels.
+    // depth than 24 bits, the rectangle unscaled. None without pixels. Neighbouring tiles read
+    // the image around their rectangle, so they join without a seam in either mode.
     std::unique_ptr<TLQDib> MakeScaledPart(int DestWidth, int DestHeight, const QRect& SourceRect,
-                                           const TLQCorrection* Correction, int FilterIndex);
+                                           const TLQCorrection* Correction, int FilterIndex,
+                                           TLQResampleMode Mode = TLQResampleMode::Plain);
 
     // ---- drawing ----
     // The whole image stretched into `dest`.
