@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QThread>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "imaging/LQQjg.h"
@@ -154,22 +156,55 @@ bool TLQDib::attachResult(HLQMEM dib) { return dib && AttachHandle(dib); }
 HLQMEM TLQDib::GetDibHandle() {
     // Woken under the image's lock, so that a print or save thread never sees half an image.
     const TLQDibLock locked(*this);
-    if (!HasPixels() && !DormantFile.isEmpty() && QFileInfo::exists(DormantFile)) {
-        const QDateTime date = FDateTime;  // the image's date, not the parking file's
-        if (LoadFromFile(DormantFile)) {
-            FDateTime = date;
-            FWoken = true;
-            FWokenAt = ChangeCount();
-            // The turns asked for while dormant; they are forgotten only once done.
-            if (FPendingAngle != 0 && Rotate(FPendingAngle)) FPendingAngle = 0;
-        }
+    if (HasPixels()) return Handle();
+    // A parked picture first (it holds the changes made since the source file was read).
+    const bool parked = !DormantFile.isEmpty() && QFileInfo::exists(DormantFile);
+    const QString file = parked ? DormantFile : FSourceFile;
+    if (file.isEmpty() || !QFileInfo::exists(file)) return Handle();
+    const QDateTime date = FDateTime;  // the image's date, not the parking file's
+    if (LoadFromFile(file)) {
+        if (parked) FDateTime = date;
+        FWoken = true;
+        FWokenFrom = file;
+        FWokenAt = ChangeCount();
+        // The turns asked for while dormant; they are forgotten only once done.
+        if (FPendingAngle != 0 && Rotate(FPendingAngle)) FPendingAngle = 0;
     }
     return Handle();
 }
 
 bool TLQDib::DormantFileIsCurrent() const {
     const TLQDibLock locked(*this);
-    return HasPixels() && FWoken && FWokenAt == ChangeCount() && !DormantFile.isEmpty() && QFileInfo::exists(DormantFile);
+    return PixelsCanBeReadAgain() && FWokenFrom == DormantFile;
+}
+
+bool TLQDib::PixelsCanBeReadAgain() const {
+    const TLQDibLock locked(*this);
+    return HasPixels() && FWoken && FWokenAt == ChangeCount() && !FWokenFrom.isEmpty() && QFileInfo::exists(FWokenFrom);
+}
+
+bool TLQDib::TakeSourceFile(const QString& fileName) {
+    if (!QFileInfo::exists(fileName)) {
+        rv::RVSetLastError(rv::kRVErrOpen, "Can't open file " + path(fileName) + ": " + std::strerror(ENOENT));
+        return false;
+    }
+    rv::RVFileInfo info;
+    if (!rv::fileinfo(path(fileName), info)) return false;
+    const TLQDibLock locked(*this);
+    FSourceFile = fileName;
+    if (!HasPixels()) {
+        FWidth = info.width;
+        FHeight = info.height;
+        FBits = info.bits;
+        if (const auto time = lqp::modificationTime(path(fileName)))
+            FDateTime = QDateTime::fromMSecsSinceEpoch(*time / 1000000);
+    }
+    return true;
+}
+
+QString TLQDib::SourceFile() const {
+    const TLQDibLock locked(*this);
+    return FSourceFile;
 }
 
 bool TLQDib::Assign(TLQDib& source) {

@@ -109,6 +109,17 @@ public:
     // written under the image's lock).
     QString DormantFile;
 
+    // ---- pixels read from their own file when first needed ----
+    // An image that comes with a layout names a picture file; its pixels are read from that
+    // file only when something needs them (GetDibHandle), like a dormant image's, and may be
+    // dropped again while unchanged (PixelsCanBeReadAgain), so that a job can draw many large
+    // photos one after the other. The file is only ever read, never written or deleted.
+    // TakeSourceFile takes `fileName` as that file and reads size, depth and date from its
+    // header, so the image can be measured before its pixels are read. False, with the pack's
+    // last error, when the file is missing or not a picture the pack reads.
+    bool TakeSourceFile(const QString& fileName);
+    QString SourceFile() const;
+
     // Rotation in whole degrees (0..359) requested while dormant, applied when woken.
     int PendingAngle() const { return FPendingAngle; }
     // True after MakeGray; copied by Assign.
@@ -139,6 +150,9 @@ public:
     // True while DormantFile holds exactly the pixels in memory: they were read from it and
     // have not changed since (a pending turn applied on waking counts as a change).
     bool DormantFileIsCurrent() const;
+    // True while the pixels in memory are exactly those of the file they were read from
+    // (DormantFile or SourceFile) and that file is still there: dropping them loses nothing.
+    bool PixelsCanBeReadAgain() const;
 
     // ---- locking ----
     // The number of Lock calls not yet undone, by any thread.
@@ -269,7 +283,9 @@ private:
     mutable std::atomic<int> FLockCount{0};
     std::atomic<std::uint64_t> FChangeCount{0};
     std::uint64_t FWokenAt = 0;  // ChangeCount right after the pixels were read from DormantFile
-    bool FWoken = false;         // the pixels in memory came from DormantFile
+    bool FWoken = false;         // the pixels in memory came from DormantFile or FSourceFile
+    QString FWokenFrom;          // the file they came from
+    QString FSourceFile;
     QImage FMask;
     int FMaskStamp = 0;
 };
