@@ -335,6 +335,12 @@ bool TLQDib::SaveToFile(const QString& FileName, QString* WrittenName) {
     static const QStringList writable = {"BMP", "JPG", "PNG", "PCX", "TIF", "GIF", "TGA", "QJG"};
     const bool known = writable.contains(ext);
     const QString target = known ? FileName : FileName + ".jpg";
+    const bool ok = SaveToFileAs(target, known ? ext : QStringLiteral("JPG"));
+    if (ok && WrittenName) *WrittenName = target;
+    return ok;
+}
+
+bool TLQDib::SaveToFileAs(const QString& target, const QString& ext) {
     const TLQDibLock locked(*this);
     HLQMEM dib = GetDibHandle();
     if (!dib) throw rv::ERVError("Input image is empty");
@@ -349,7 +355,6 @@ bool TLQDib::SaveToFile(const QString& FileName, QString* WrittenName) {
     else if (ext == "GIF") ok = rv::wrgiffiledib(file, dib, progress());
     else if (ext == "QJG") ok = TLQQjgFile::Write(dib, target, kQjgFilePassword, progress());
     else ok = rv::wrjpgfiledib(file, dib, FJPegSaveQuality, FJPegSaveSmooth, progress());
-    if (ok && WrittenName) *WrittenName = target;
     return ok;
 }
 

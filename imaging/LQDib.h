@@ -178,6 +178,10 @@ public:
     // The type name ("CVP", "QJG", "BMP", "TIF", ...) of an extension that LoadFromFile
     // dispatches without looking at the content; empty for the others.
     static QString ExtensionType(const QString& FileName);
+    // Writes the file with the writer of `Type` ("BMP", "JPG", "PNG", "PCX", "TIF", "GIF",
+    // "TGA", "QJG"; anything else JPEG) under exactly that name, whatever its extension
+    // (SaveToFile is this with the type of the extension).
+    bool SaveToFileAs(const QString& FileName, const QString& Type);
 
     // The raw video frame format .CVP: three planes of 512 × 512 bytes (red, green, blue),
     // made into a 484 × 661 picture of 4.1 × 5.6 cm. Answers the new DIB, or null with the
