@@ -38,8 +38,8 @@ std::unique_ptr<TLQPrinter> MakeJobPrinter(const TLQPrinterSetup& setup) {
     return printer;
 }
 
-void ChooseProfile(TLQPrinter& printer, const QStringList& pairs) {
-    const QString display = printer.PrinterName();
+void ChooseProfile(TLQPrinter& printer, const QStringList& pairs, const QString& displayName) {
+    const QString display = displayName.isEmpty() ? printer.PrinterName() : displayName;
     try {
         for (const QString& pair : pairs) {
             const qsizetype equals = pair.indexOf(QLatin1Char('='));

@@ -43,10 +43,11 @@ TLQPrinterSetup& ApplicationPrinter();
 // reduction mode. Raises ELQPrinter when the printer cannot be had.
 std::unique_ptr<TLQPrinter> MakeJobPrinter(const TLQPrinterSetup& setup);
 
-// Loads the colour profile of the first printer-profile pair ("printer=profile file") whose
-// name occurs in the printer's name or whose name the printer's name occurs in (later matches
-// load their file again); a file that cannot be loaded leaves the job without a profile.
-void ChooseProfile(TLQPrinter& printer, const QStringList& pairs);
+// Loads the colour profile of every printer-profile pair ("printer=profile file", in order)
+// whose name occurs in the printer's display name or that name in the pair's name (plain,
+// case-sensitive tests): the last match wins, and a file that cannot be loaded leaves the job
+// without a profile. The display name is the printer's name unless given.
+void ChooseProfile(TLQPrinter& printer, const QStringList& pairs, const QString& displayName = {});
 
 // ---- Does the page fit the paper? -----------------------------------------------------------
 
