@@ -158,7 +158,9 @@ void TLQPrintThread::Run() {
         const TLQJobScope scope(FProgress);
         const QString title = FPrinter->Title;
         outcome = RunPrintJob(*FLayout, *FPrinter, FPageWidth, FPageHeight,
-                              [this, &title](int percent) { return FProgress.Report(percent, title); });
+                              [this, &title](int percent) {
+                                  return percent < 0 ? !FProgress.Cancelled() : FProgress.Report(percent, title);
+                              });
     }
     // The copy and the printer go with the job: the copy's references to the images, the
     // printer's document.

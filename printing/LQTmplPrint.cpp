@@ -166,9 +166,7 @@ bool TLQTemplateRenderer::Wake(TLQDib& dib, const QString& fileName) {
     // Reading reports no percentages of its own (they would run the page's bar back to 0),
     // but a stop asked for meanwhile ends the reading.
     const TLQDib::TRVMesProgress own = dib.OnProgress;
-    dib.OnProgress = [this](TLQDib*, short, const QString&, bool& cancel) {
-        cancel = FProgress && !FProgress(std::min(100, Round(FCounter * 100.0 / FTotal)));
-    };
+    dib.OnProgress = [this](TLQDib*, short, const QString&, bool& cancel) { cancel = FProgress && !FProgress(-1); };
     const bool awake = dib.GetDibHandle() != nullptr;
     dib.OnProgress = own;
     if (!awake) FError = LangString(1512) + QLatin1Char(' ') + fileName;

@@ -49,7 +49,8 @@ struct TLQDrawSettings {
     const TLQProfile* Profile = nullptr;  // colour corrections for tiles, or none
 };
 
-// Told the percentage done; answers false to stop.
+// Told the percentage done (0..100), answers false to stop. While a picture is being read the
+// renderer only asks whether to stop, with a percentage of -1 (nothing to show).
 using TLQDrawProgress = std::function<bool(int percent)>;
 
 class TLQTemplateRenderer {

@@ -273,8 +273,12 @@ int RunCommandLineJob(int argc, char** argv) {
         fail(*error);
         return kUsage;
     }
-    // No display is needed: the pages are drawn off screen.
+    // No display is needed: the pages are drawn off screen. Qt's own notes (a missing runtime
+    // folder and the like) would break the promise of one line on failure and none on success.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "lumquil: %s\n", qPrintable(message));
+    });
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvex"));

@@ -57,6 +57,7 @@ Drawn draw(const TLQTemplate& layout, int dpi, int tileResolution = 0, int filte
     d.page.fill(Qt::white);
     QPainter painter(&d.page);
     TLQTemplateRenderer renderer(deviceAt(dpi, size, tileResolution, filter), [&](int percent) {
+        if (percent < 0) return true;  // only asked whether to stop
         d.progress.push_back(percent);
         return stopAt <= 0 || int(d.progress.size()) < stopAt;
     });
