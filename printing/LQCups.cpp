@@ -1,6 +1,8 @@
 #include "printing/LQCups.h"
 
 #include <cups/cups.h>
+#include <cups/ppd.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -67,22 +69,47 @@ QMarginsF PrintableMargins(const QString& queue, const QSizeF& paper) {
     return QMarginsF(size.left / 100.0, size.top / 100.0, size.right / 100.0, size.bottom / 100.0);
 }
 
+namespace {
+
+// The driver's paper sources from its description (PPD). The PPD functions are the old
+// interface of libcups, still the only one that gives a driver's own texts for its choices.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+bool driverSources(const QString& queue, std::vector<TPaperSource>& sources, QByteArray* defaultKeyword) {
+    char path[1024] = "";
+    time_t modified = 0;
+    if (cupsGetPPD3(CUPS_HTTP_DEFAULT, queue.toLocal8Bit().constData(), &modified, path, sizeof path) != HTTP_STATUS_OK)
+        return false;
+    ppd_file_t* ppd = ppdOpenFile(path);
+    ppd_option_t* option = ppd ? ppdFindOption(ppd, "InputSlot") : nullptr;
+    if (option) {
+        for (int i = 0; i < option->num_choices; ++i)
+            sources.push_back({"InputSlot", option->choices[i].choice, QString::fromUtf8(option->choices[i].text)});
+        if (defaultKeyword) *defaultKeyword = option->defchoice;
+    }
+    if (ppd) ppdClose(ppd);
+    unlink(path);
+    return option != nullptr;
+}
+#pragma GCC diagnostic pop
+
+}  // namespace
+
 std::vector<TPaperSource> PaperSources(const QString& queue, QByteArray* defaultKeyword) {
     std::vector<TPaperSource> sources;
+    if (defaultKeyword) defaultKeyword->clear();
+    if (driverSources(queue, sources, defaultKeyword)) return sources;
     const Destination d(queue);
     if (!d) return sources;
     if (ipp_attribute_t* a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, d.Dest(), d.Info(), "media-source")) {
-        for (int i = 0; i < ippGetCount(a); ++i) {
-            const char* keyword = ippGetString(a, i, nullptr);
-            if (!keyword) continue;
-            const char* text = cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, d.Dest(), d.Info(), "media-source", keyword);
-            sources.push_back({QByteArray(keyword), QString::fromUtf8(text ? text : keyword)});
-        }
+        for (int i = 0; i < ippGetCount(a); ++i)
+            if (const char* keyword = ippGetString(a, i, nullptr))
+                sources.push_back({"media-source", keyword, QString::fromUtf8(keyword)});
     }
     if (defaultKeyword) {
         ipp_attribute_t* a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.Dest(), d.Info(), "media-source");
         const char* keyword = a ? ippGetString(a, 0, nullptr) : nullptr;
-        *defaultKeyword = keyword ? QByteArray(keyword) : QByteArray();
+        if (keyword) *defaultKeyword = keyword;
     }
     return sources;
 }

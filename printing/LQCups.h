@@ -31,12 +31,16 @@ TQueueFacts QueueFacts(const QString& queue);
 // when the queue does not know the size.
 QMarginsF PrintableMargins(const QString& queue, const QSizeF& paperMillimetres);
 
-// A paper source: the keyword a job names and the text the driver shows for it.
+// A paper source: the job option that names it ("InputSlot" of the driver, or the print
+// system's own "media-source"), its value, and the text the driver shows for it.
 struct TPaperSource {
+    QByteArray Option;
     QByteArray Keyword;
     QString Text;
 };
-// The paper sources the queue offers, in the driver's order, and the one it takes by default.
+// The paper sources the queue offers, in the driver's order, and the keyword of the one it
+// takes by default: the driver's choices when its description (PPD) has them, else the print
+// system's keywords.
 std::vector<TPaperSource> PaperSources(const QString& queue, QByteArray* defaultKeyword = nullptr);
 
 using TJobOptions = std::vector<std::pair<QByteArray, QByteArray>>;

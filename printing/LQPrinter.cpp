@@ -300,6 +300,12 @@ lqcups::TJobOptions TLQPrinter::JobOptions() const {
     options.emplace_back("media", FPageSize.key().toUtf8());
     if (FLandscape) options.emplace_back("orientation-requested", "4");
     if (FFacts.Copies && FCopies > 1) options.emplace_back("copies", QByteArray::number(FCopies));
-    if (!FPaperSource.isEmpty()) options.emplace_back("media-source", FPaperSource);
+    if (!FPaperSource.isEmpty()) {
+        // The option of the driver that offers this source, else the print system's own.
+        QByteArray option = "media-source";
+        for (const lqcups::TPaperSource& source : lqcups::PaperSources(PrinterName()))
+            if (source.Keyword == FPaperSource) option = source.Option;
+        options.emplace_back(option, FPaperSource);
+    }
     return options;
 }
