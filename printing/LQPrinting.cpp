@@ -5,6 +5,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -27,6 +29,26 @@ QString FilterLabel(int filterIndex) {
     case 7: return QStringLiteral("Mitchell");
     }
     return {};
+}
+
+bool ChoosePrinter(QWidget* parent) {
+    TLQPrinterSetup& setup = ApplicationPrinter();
+    QPrinter printer(QPrinter::HighResolution);
+    if (!setup.PrinterName.isEmpty()) printer.setPrinterName(setup.PrinterName);
+    if (!setup.OutputFile.isEmpty()) printer.setOutputFileName(setup.OutputFile);
+    printer.setCopyCount(setup.Copies);
+    printer.setPageOrientation(setup.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    if (setup.PageSize.isValid()) printer.setPageSize(setup.PageSize);
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    // Printing to a file is printing into that PDF file, not to the printer named beside it.
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    setup.OutputFile = toFile ? printer.outputFileName() : QString();
+    if (!toFile) setup.PrinterName = printer.printerName();
+    setup.Copies = std::max(1, printer.copyCount());
+    setup.Landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+    setup.PageSize = printer.pageLayout().pageSize();
+    return true;
 }
 
 namespace {

@@ -20,6 +20,11 @@ class QTimer;
 // The label of a resampling filter 0..7 as the settings name it.
 QString FilterLabel(int filterIndex);
 
+// The print dialog of "&Drucken...": shows the program's printer setup in Qt's print dialog and,
+// when the user prints, takes the choice back: the printer, or the PDF file chosen with "print
+// to file", the copies, the orientation and the paper. False when the user cancels.
+bool ChoosePrinter(QWidget* parent);
+
 class TLQPrinting : public QDialog {
     Q_OBJECT
 public:

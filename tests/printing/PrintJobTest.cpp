@@ -8,6 +8,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <vector>
 
 #include "model/LQImageFiles.h"
@@ -86,6 +89,34 @@ TEST_F(PrintJob, AFailedOrCancelledJobLeavesTheOldFile) {
     EXPECT_EQ(unwritable.State, TLQPrintOutcome::Failed);
     EXPECT_TRUE(unwritable.Message.startsWith(QStringLiteral("Druckerfehler: /nonexistent/folder/out.pdf")))
         << unwritable.Message.toStdString();
+}
+
+TEST_F(PrintJob, ATileRepeatedInCellsIsEmbeddedOnce) {
+    // Nine cells of one photo.
+    layout.Areas.clear();
+    layout.Page.Width = 21;
+    layout.Page.Height = 29.7f;
+    imageArea(layout, 0.5f, 0.5f, 6, 5, 3, 3, 0.5f).SetImage(MakeImage(photo));
+    ASSERT_TRUE(AttachAreaImageFiles(layout).empty());
+    auto printer = filePrinter();
+    printer->SetOutputFile(pdf, 300);
+    const TLQPrintOutcome outcome = RunPrintJob(layout, *printer, 21, 29.7f, {});
+    ASSERT_EQ(outcome.State, TLQPrintOutcome::Printed) << outcome.Message.toStdString();
+    // pdfimages lists every drawing of an image with the number of the object it draws.
+    const auto list = lqtest::run("pdfimages -list " + lqtest::shellQuote(pdf.toStdString()));
+    std::set<std::string> objects;
+    int drawings = 0;
+    std::istringstream lines(list.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+        if (w.size() < 11 || w[2] != "image") continue;
+        ++drawings;
+        objects.insert(w[10]);
+    }
+    // 709 × 591 device pixels a cell: 2 × 2 tiles.
+    EXPECT_EQ(objects.size(), 4u) << list.output;
+    EXPECT_EQ(drawings, 36) << list.output;
 }
 
 // Runs a job on its thread and waits (running this thread's event loop) for its end.
