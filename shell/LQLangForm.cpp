@@ -33,6 +33,14 @@ void setCaption(QObject* o, const QString& text) {
     }
 }
 
+// A hint "short|long": the short part is the tool tip, the long part the status bar's hint.
+// Without "|" both are the whole hint.
+QString shortHint(const QString& hint) { return hint.section(QLatin1Char('|'), 0, 0); }
+QString longHint(const QString& hint) {
+    const int bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
 void translateOwned(QObject* o) {
     const int tag = tagOf(o);
     if (tag > 0) {
@@ -40,11 +48,17 @@ void translateOwned(QObject* o) {
         const QString hint = LangString(HintId(tag));
         if (auto* action = qobject_cast<QAction*>(o)) {
             if (!caption.isEmpty()) action->setText(caption);
-            if (!hint.isEmpty()) action->setStatusTip(hint);
+            if (!hint.isEmpty()) {
+                action->setToolTip(shortHint(hint));
+                action->setStatusTip(longHint(hint));
+            }
         } else if (auto* widget = qobject_cast<QWidget*>(o)) {
             // A spin box's text is its value: only its hint is translated.
             if (!caption.isEmpty() && !qobject_cast<QAbstractSpinBox*>(widget)) setCaption(widget, caption);
-            if (!hint.isEmpty()) widget->setToolTip(hint);
+            if (!hint.isEmpty()) {
+                widget->setToolTip(shortHint(hint));
+                widget->setStatusTip(longHint(hint));
+            }
         }
     }
     for (QObject* child : o->children()) translateOwned(child);

@@ -1,5 +1,7 @@
 // Applies the language texts to a form and everything it owns. A widget or action carries its
-// number as the dynamic property "tag"; objects with tag 0 keep their designed texts.
+// number as the dynamic property "tag"; objects with tag 0 keep their designed texts. A hint
+// "short|long" gives the tool tip (short) and the status bar's hint (long); a hint without "|"
+// is both.
 #pragma once
 
 class QObject;

@@ -1,6 +1,5 @@
 // Start-up of the program: command line, language catalog, main window, message loop.
 #include <QApplication>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -10,13 +9,15 @@
 #include "platform/qt/QtMessageSink.h"
 #include "shell/LQCommandLine.h"
 #include "shell/Main.h"
+#include "shell/ProgramStart.h"
 
 namespace {
 
 void printHelp() {
     std::printf(
         "Usage: lumquil [options] [LAYOUT.qlt]\n"
-        "Composes and prints photo layouts.\n\n"
+        "Composes and prints photo layouts. LAYOUT.qlt (any case) is opened at start;\n"
+        "of several layouts only the first.\n\n"
         "Options:\n"
         "  --lang CODE|FILE   language catalog: a code (de, en) or a catalog file;\n"
         "                     default: $LUMQUIL_LANG, else de\n"
@@ -32,6 +33,7 @@ struct Options {
     int quitAfterMs = -1;
     bool done = false;   // --help or --version answered
     int exitCode = 0;
+    QStringList files;   // arguments that are no option (a layout to open)
 };
 
 // Reads the options that matter before a display is needed; Qt's own options pass through.
@@ -53,6 +55,8 @@ Options parseOptions(int argc, char** argv) {
             o.language = QString::fromLocal8Bit(argv[++i]);
         } else if (a == "--quit-after") {
             o.quitAfterMs = std::atoi(argv[++i]);
+        } else if (a.empty() || a[0] != '-') {
+            o.files << QString::fromLocal8Bit(argv[i]);
         }
     }
     return o;
@@ -74,10 +78,7 @@ int main(int argc, char** argv) {
 
     if (!LoadProgramLanguage(options.language)) return 1;
 
-    TMainForm mainForm;
-    mainForm.show();
-    if (options.quitAfterMs >= 0) QTimer::singleShot(options.quitAfterMs, &app, &QApplication::quit);
-    const int result = app.exec();
+    const int result = RunMainWindow(app, options.files, options.quitAfterMs);
     FreeLanguageLibrary();
     return result;
 }

@@ -46,12 +46,26 @@ MsgAnswer fromQtButton(int button) {
 
 }  // namespace
 
+MsgAnswer refusalAnswer(MsgButtons buttons) {
+    switch (buttons) {
+    case MsgButtons::Ok: return MsgAnswer::Ok;
+    case MsgButtons::OkCancel: case MsgButtons::YesNoCancel: case MsgButtons::RetryCancel: return MsgAnswer::Cancel;
+    case MsgButtons::YesNo: return MsgAnswer::No;
+    case MsgButtons::AbortRetryIgnore: return MsgAnswer::Abort;
+    }
+    return MsgAnswer::Cancel;
+}
+
 MsgAnswer runOnUiThread(const Message& m, const MessageBoxFunction& show) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) return show(m);
-    MsgAnswer answer = MsgAnswer::None;
-    QMetaObject::invokeMethod(app, [&] { answer = show(m); }, Qt::BlockingQueuedConnection);
-    return answer;
+    // A worker never waits for the user-interface thread (which may be waiting for the
+    // worker): the text is shown there later, as information, and the worker goes on with
+    // the answer that changes nothing.
+    Message info = m;
+    info.buttons = MsgButtons::Ok;
+    QMetaObject::invokeMethod(app, [show, info] { show(info); }, Qt::QueuedConnection);
+    return refusalAnswer(m.buttons);
 }
 
 void installQtMessageSink(const QString& applicationTitle, MessageBoxFunction show) {

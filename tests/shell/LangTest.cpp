@@ -35,7 +35,9 @@ protected:
             "10080=Menüpunkt\n10081=Menühinweis\n"
             "10090=Zahl\n10091=Zahlhinweis\n"
             "10100=Formular\n"
-            "10120=Gruppe\n"));
+            "10120=Gruppe\n"
+            "10131=Kurz|Lang und ausführlich\n"
+            "10141=Nur kurz|\n"));
         SetLanguageChoice(QString::fromStdString(dir.file("test.lang")));
         ASSERT_TRUE(LoadLanguageLibrary());
     }
@@ -82,6 +84,11 @@ TEST_F(LangTest, TranslateFormAppliesCaptionsAndHintsByTag) {
     auto* menu = new QMenu(&form);
     QAction* action = menu->addAction(QStringLiteral("Aktion"));
     action->setProperty(kTagProperty, 8);
+    // A hint "short|long": the tool tip takes the short part, the status bar the long one.
+    QAction* twoPart = menu->addAction(QStringLiteral("Zwei"));
+    twoPart->setProperty(kTagProperty, 13);
+    auto* shortOnly = new QPushButton(QStringLiteral("K"), &form);
+    shortOnly->setProperty(kTagProperty, 14);
 
     TranslateForm(&form, 1280);
     EXPECT_EQ(form.windowTitle(), "Formular");
@@ -94,6 +101,10 @@ TEST_F(LangTest, TranslateFormAppliesCaptionsAndHintsByTag) {
     EXPECT_EQ(box->title(), "Gruppe");
     EXPECT_EQ(action->text(), QString::fromUtf8("Menüpunkt"));
     EXPECT_EQ(action->statusTip(), QString::fromUtf8("Menühinweis"));
+    EXPECT_EQ(twoPart->toolTip(), "Kurz");
+    EXPECT_EQ(twoPart->statusTip(), QString::fromUtf8("Lang und ausführlich"));
+    EXPECT_EQ(shortOnly->toolTip(), "Nur kurz");
+    EXPECT_EQ(shortOnly->statusTip(), "");
     EXPECT_EQ(form.width(), 800);
 
     TranslateForm(&form, 640);  // a narrow screen shrinks the form

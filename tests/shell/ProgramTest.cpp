@@ -24,6 +24,14 @@ TEST(Program, StartsShowsItsWindowAndQuits) {
     }
 }
 
+// Layouts named on the command line (the first ".qlt" in any case is taken) do not keep the
+// program from starting, nor do other files.
+TEST(Program, StartsWithFilesOnTheCommandLine) {
+    const auto r = lqtest::run("QT_QPA_PLATFORM=offscreen " + program() +
+                               " /tmp/erstes.qlt /tmp/ZWEITES.QLT foto.jpg --quit-after 200");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
 TEST(Program, WithoutCatalogItReportsAndEndsWithFailure) {
     const auto r = lqtest::run("LUMQUIL_NONINTERACTIVE=1 QT_QPA_PLATFORM=offscreen " + program() +
                                " --lang /nonexistent/none.lang --quit-after 0");

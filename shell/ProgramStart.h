@@ -1,0 +1,13 @@
+// The program's start with its window: splash, the main window's creation and first show (which
+// reads the configuration and takes the layout named on the command line), the message loop,
+// and the end.
+#pragma once
+
+#include <QStringList>
+
+class QApplication;
+
+// `arguments` are the command line's file arguments (options removed); the first ".qlt" among
+// them (in any case) is opened as a layout. `quitAfterMs` >= 0 ends the loop that many
+// milliseconds after the window was shown. Answers the loop's exit code.
+int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfterMs = -1);
