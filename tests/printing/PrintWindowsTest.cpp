@@ -32,19 +32,9 @@ namespace {
 
 using fixture::imageArea;
 
-// Widgets need a QApplication, made before anything else of Qt.
-class WidgetApplication : public testing::Environment {
-public:
-    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-    void TearDown() override { app.reset(); }
-
-private:
-    int argc = 1;
-    char name[5] = "test";
-    char* argv[1] = {name};
-    std::unique_ptr<QApplication> app;
-};
-[[maybe_unused]] testing::Environment* const widgets = testing::AddGlobalTestEnvironment(new WidgetApplication);
+// Widgets need a QApplication.
+[[maybe_unused]] testing::Environment* const widgets =
+    testing::AddGlobalTestEnvironment(new fixture::ApplicationEnvironment<QApplication>);
 
 // Runs `step` once the modal window of its kind is up (polling the event loop), then returns.
 template <class Window>

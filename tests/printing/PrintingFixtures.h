@@ -25,20 +25,19 @@
 
 namespace fixture {
 
-// Fonts and Qt's printer list need a GUI application; offscreen is enough. A test binary that
-// shows widgets makes its own QApplication first, and this one then stays out of the way.
-class GuiApplication : public testing::Environment {
+// Fonts and Qt's printer list need a GUI application (App = QGuiApplication; a test binary
+// that shows widgets takes QApplication); offscreen is enough.
+template <class App>
+class ApplicationEnvironment : public testing::Environment {
 public:
-    void SetUp() override {
-        if (!QCoreApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
-    }
+    void SetUp() override { app = std::make_unique<App>(argc, argv); }
     void TearDown() override { app.reset(); }
 
 private:
     int argc = 1;
     char name[5] = "test";
     char* argv[1] = {name};
-    std::unique_ptr<QGuiApplication> app;
+    std::unique_ptr<App> app;
 };
 
 // The shipped German catalog, loaded for the test's lifetime.
