@@ -166,10 +166,14 @@ bool TLQTemplateRenderer::Wake(TLQDib& dib, const QString& fileName) {
     // Reading reports no percentages of its own (they would run the page's bar back to 0),
     // but a stop asked for meanwhile ends the reading.
     const TLQDib::TRVMesProgress own = dib.OnProgress;
-    dib.OnProgress = [this](TLQDib*, short, const QString&, bool& cancel) { cancel = FProgress && !FProgress(-1); };
+    dib.OnProgress = [this](TLQDib*, short, const QString&, bool& cancel) {
+        cancel = FProgress && !FProgress(-1);
+        // A reading ended by the stop is a stopped job, not an unreadable picture.
+        if (cancel) FStopped = true;
+    };
     const bool awake = dib.GetDibHandle() != nullptr;
     dib.OnProgress = own;
-    if (!awake) FError = LangString(1512) + QLatin1Char(' ') + fileName;
+    if (!awake && !FStopped) FError = LangString(1512) + QLatin1Char(' ') + fileName;
     return awake;
 }
 

@@ -178,7 +178,7 @@ TEST_F(PrintJob, ACancelledThreadWritesNothing) {
     printer->SetOutputFile(pdf, 600);
     ThreadRun run(layout.MakeJobCopy(TLQJobSettings::Current()), std::move(printer), true);
     ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.outcome.State, TLQPrintOutcome::Cancelled);
+    EXPECT_EQ(run.outcome.State, TLQPrintOutcome::Cancelled) << run.outcome.Message.toStdString();
     EXPECT_FALSE(QFile::exists(pdf));
 }
 

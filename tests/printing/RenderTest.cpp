@@ -49,15 +49,17 @@ struct Drawn {
 };
 
 // Draws the layout's page (its page size) at `dpi` on a white picture; `stopAt` > 0 answers
-// "stop" at that progress report.
-Drawn draw(const TLQTemplate& layout, int dpi, int tileResolution = 0, int filter = 4, int stopAt = 0) {
+// "stop" at that progress report; `stopWhileReading` answers "stop" when asked while a picture
+// is read.
+Drawn draw(const TLQTemplate& layout, int dpi, int tileResolution = 0, int filter = 4, int stopAt = 0,
+           bool stopWhileReading = false) {
     Drawn d;
     const QSize size(Round(dpi * layout.Page.Width * kInchPerCm), Round(dpi * layout.Page.Height * kInchPerCm));
     d.page = QImage(size, QImage::Format_RGB32);
     d.page.fill(Qt::white);
     QPainter painter(&d.page);
     TLQTemplateRenderer renderer(deviceAt(dpi, size, tileResolution, filter), [&](int percent) {
-        if (percent < 0) return true;  // only asked whether to stop
+        if (percent < 0) return !stopWhileReading;  // only asked whether to stop
         d.progress.push_back(percent);
         return stopAt <= 0 || int(d.progress.size()) < stopAt;
     });
@@ -379,6 +381,19 @@ TEST_F(RenderFiles, AnImageIsReadForItsAreaAndLetGoAfterwards) {
     EXPECT_FALSE(failed.ok);
     EXPECT_FALSE(failed.stopped);
     EXPECT_EQ(failed.error, LangString(1512) + QLatin1Char(' ') + file);
+}
+
+TEST_F(RenderFiles, AStopWhileAPictureIsReadIsAStopNotAFailure) {
+    const QString file = fixture::pictureFile(files, "big.png", 2400, 1800, [](int x, int y) { return qRgb(x % 256, y % 256, 0); });
+    TLQTemplate layout;
+    layout.Page.Width = layout.Page.Height = 10;
+    imageArea(layout, 1, 1, 4, 3).SetImage(MakeImage(file));
+    ASSERT_TRUE(AttachAreaImageFiles(layout).empty());
+    const Drawn d = draw(layout, 100, 0, 4, 0, true);
+    EXPECT_FALSE(d.ok);
+    EXPECT_TRUE(d.stopped);
+    EXPECT_TRUE(d.error.isEmpty()) << d.error.toStdString();
+    EXPECT_FALSE(layout.Area(0).Image()->Dib()->HasPixels());
 }
 
 TEST(Schematic, ThumbnailsShowPageCellsTextsAndName) {
