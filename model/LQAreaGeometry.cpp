@@ -79,3 +79,27 @@ QRect BoundsOf(const std::array<QPoint, 4>& corners) {
     }
     return QRect(left, top, right - left, bottom - top);
 }
+
+std::optional<std::pair<QPoint, QPoint>> LineDiagonal(const QRect& rect, int angle) {
+    const int left = rect.x(), top = rect.y();
+    const int right = left + rect.width(), bottom = top + rect.height();
+    const int a = angle % 360;
+    if (a < 0) return std::nullopt;
+    if (a < 90) return std::pair{QPoint(left, bottom), QPoint(right, top)};
+    if (a < 180) return std::pair{QPoint(right, bottom), QPoint(left, top)};
+    if (a < 270) return std::pair{QPoint(right, top), QPoint(left, bottom)};
+    return std::pair{QPoint(left, top), QPoint(right, bottom)};
+}
+
+Qt::BrushStyle FillPattern(int fillStyle) {
+    switch (fillStyle) {
+    case 0: return Qt::SolidPattern;
+    case 2: return Qt::HorPattern;
+    case 3: return Qt::VerPattern;
+    case 4: return Qt::FDiagPattern;
+    case 5: return Qt::BDiagPattern;
+    case 6: return Qt::CrossPattern;
+    case 7: return Qt::DiagCrossPattern;
+    default: return Qt::NoBrush;
+    }
+}

@@ -8,6 +8,8 @@
 #include <QRect>
 
 #include <array>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class TLQTemplateArea;
@@ -55,3 +57,13 @@ std::array<QPointF, 4> TurnedCell(const std::array<QPoint, 4>& polygon, const QR
 
 // The smallest rectangle holding `corners` (right and bottom exclusive, as every rectangle here).
 QRect BoundsOf(const std::array<QPoint, 4>& corners);
+
+// ---- Shapes ----
+// The diagonal of `rect` a line area runs along, chosen by its angle mod 360: 0..89 from the
+// bottom-left to the top-right corner, 90..179 from the bottom-right to the top-left, 180..269
+// from the top-right to the bottom-left, 270..359 from the top-left to the bottom-right. None
+// for a negative remainder.
+std::optional<std::pair<QPoint, QPoint>> LineDiagonal(const QRect& rect, int angle);
+// The brush pattern of a shape's FillStyle: 0 solid, 1 clear, 2 horizontal, 3 vertical,
+// 4 forward diagonal, 5 backward diagonal, 6 cross, 7 diagonal cross (others clear).
+Qt::BrushStyle FillPattern(int fillStyle);

@@ -23,12 +23,33 @@ const std::array<std::uint8_t, 256> kReversed = makeReversal();
 
 }  // namespace
 
+StripSource::StripSource(TifIo& io, bool reverseBits)
+    : io_(io), reverse_(reverseBits), whole_(reverseBits ? nullptr : io.inPlace()), size_(io.size()) {
+    if (!whole_) chunk_.resize(kChunk);
+    data_ = whole_ ? whole_ : chunk_.data();
+    if (whole_) end_ = std::size_t(size_);
+}
+
+void StripSource::start(std::uint64_t offset) {
+    if (whole_) {
+        pos_ = std::size_t(std::min(offset, size_));
+        return;
+    }
+    if (offset >= bufAt_ && offset < bufAt_ + end_) {
+        pos_ = std::size_t(offset - bufAt_);
+        return;
+    }
+    next_ = offset;
+    pos_ = end_ = 0;
+}
+
 bool StripSource::refill() {
-    const std::size_t got = io_.readAt(next_, buf_.data(), kChunk);
+    if (whole_) return false;  // nothing past the end
+    const std::size_t got = io_.readAt(next_, chunk_.data(), kChunk);
     if (got == 0) return false;
     bufAt_ = next_;
     if (reverse_)
-        for (std::size_t i = 0; i < got; ++i) buf_[i] = kReversed[buf_[i]];
+        for (std::size_t i = 0; i < got; ++i) chunk_[i] = kReversed[chunk_[i]];
     next_ += got;
     pos_ = 0;
     end_ = got;
@@ -40,20 +61,29 @@ std::size_t StripSource::read(std::uint8_t* dst, std::size_t n) {
     while (done < n) {
         if (pos_ == end_ && !refill()) break;
         const std::size_t take = std::min(n - done, end_ - pos_);
-        std::memcpy(dst + done, buf_.data() + pos_, take);
+        std::memcpy(dst + done, data_ + pos_, take);
         pos_ += take;
         done += take;
     }
     return done;
 }
 
+const std::uint8_t* StripSource::borrow(std::size_t n) {
+    if (end_ - pos_ < n) return nullptr;
+    const std::uint8_t* at = data_ + pos_;
+    pos_ += n;
+    return at;
+}
+
 namespace {
 
+// Rows stand in the data as they are: read where they stand when they can be.
 class NoneDecoder : public RowDecoder {
 public:
     void startStrip() override {}
-    bool decodeRow(StripSource& src, std::uint8_t* out, std::size_t bytes) override {
-        return src.read(out, bytes) == bytes;
+    const std::uint8_t* decodeRow(StripSource& src, std::uint8_t* out, std::size_t bytes) override {
+        if (const std::uint8_t* row = src.borrow(bytes)) return row;
+        return src.read(out, bytes) == bytes ? out : nullptr;
     }
 };
 
@@ -61,12 +91,12 @@ public:
 class PackBitsDecoder : public RowDecoder {
 public:
     void startStrip() override { literal_ = repeat_ = 0; }
-    bool decodeRow(StripSource& src, std::uint8_t* out, std::size_t bytes) override {
+    const std::uint8_t* decodeRow(StripSource& src, std::uint8_t* out, std::size_t bytes) override {
         std::size_t done = 0;
         while (done < bytes) {
             if (literal_) {
                 const std::size_t n = std::min(literal_, bytes - done);
-                if (src.read(out + done, n) != n) return false;
+                if (src.read(out + done, n) != n) return nullptr;
                 literal_ -= n;
                 done += n;
             } else if (repeat_) {
@@ -79,18 +109,18 @@ public:
                 if (done == bytes) break;
                 // A run that crosses the row's or the read-ahead's end: its header alone.
                 const int h = src.next();
-                if (h < 0) return false;
+                if (h < 0) return nullptr;
                 if (h < 128) {
                     literal_ = std::size_t(h) + 1;
                 } else if (h > 128) {
                     const int v = src.next();
-                    if (v < 0) return false;
+                    if (v < 0) return nullptr;
                     repeat_ = std::size_t(257 - h);
                     value_ = std::uint8_t(v);
                 }
             }
         }
-        return true;
+        return out;
     }
 private:
     // Decodes the runs that lie wholly in the read-ahead bytes and in the row, in place, and
@@ -98,8 +128,12 @@ private:
     static std::size_t wholeRuns(StripSource& src, std::uint8_t* out, std::size_t done, std::size_t bytes) {
         std::size_t available = 0;
         const std::uint8_t* p = src.ahead(available);
-        std::size_t i = 0;
+        std::size_t i = 0, fetched = 0;  // fetched: the bytes from p on that were asked for
         while (done < bytes && i < available) {
+            // The runs form a chain that each header byte extends: asking for every cache line
+            // a little ahead keeps the processor from waiting at every page of the strip.
+            for (const std::size_t ahead = std::min(available, i + kPrefetch); fetched < ahead; fetched += 64)
+                __builtin_prefetch(p + fetched);
             const unsigned h = p[i];
             if (h < 128) {
                 const std::size_t n = h + 1;
@@ -125,6 +159,7 @@ private:
         return done;
     }
 
+    static constexpr std::size_t kPrefetch = 2048;
     std::size_t literal_ = 0, repeat_ = 0;
     std::uint8_t value_ = 0;
 };
@@ -149,7 +184,7 @@ public:
     // Codes are decoded until the history holds the row, then the row is copied out once.
     // The state lives in locals here: stores through byte pointers would otherwise make the
     // compiler reload every member after each byte.
-    bool decodeRow(StripSource& src, std::uint8_t* out, std::size_t bytes) override {
+    const std::uint8_t* decodeRow(StripSource& src, std::uint8_t* out, std::size_t bytes) override {
         std::size_t used = used_;
         const std::size_t want = taken_ + bytes;
         int next = next_, width = width_, prev = prev_, count = count_;
@@ -218,10 +253,10 @@ public:
         bits_ = bits;
         prevStart_ = prevStart;
         prevLength_ = prevLength;
-        if (used_ - taken_ < bytes) return false;
+        if (used_ - taken_ < bytes) return nullptr;
         std::memcpy(out, h + taken_, bytes);
         taken_ += bytes;
-        return true;
+        return out;
     }
 
 private:

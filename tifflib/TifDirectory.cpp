@@ -133,7 +133,7 @@ public:
         case 273: return array(e, h_.stripOffsets);
         case 277: h_.samples = f_.firstValue(e); break;
         case 278: h_.rowsPerStrip = f_.firstValue(e); break;
-        case 279: return array(e, byteCounts_);
+        case 279: return array(e, h_.stripByteCounts);
         case 282: return rational(e, h_.xResNum, h_.xResDen);
         case 283: return rational(e, h_.yResNum, h_.yResDen);
         case 284: h_.planar = f_.firstValue(e); break;
@@ -189,7 +189,7 @@ private:
     std::uint32_t layoutStrips() {
         if (h_.rowsPerStrip == 0 || h_.rowsPerStrip > h_.height) h_.rowsPerStrip = h_.height;
         if (h_.stripOffsets.empty()) return kErrRead;
-        if (!byteCounts_.empty() && byteCounts_.size() != h_.stripOffsets.size()) return kErrRead;
+        if (!h_.stripByteCounts.empty() && h_.stripByteCounts.size() != h_.stripOffsets.size()) return kErrRead;
         h_.planes = h_.planar == 2 ? h_.samples : 1;
         if (h_.stripOffsets.size() == h_.planes && h_.rowsPerStrip < h_.height) h_.height = h_.rowsPerStrip;
         h_.strips = std::uint32_t(ceilDiv(h_.height, h_.rowsPerStrip));
@@ -201,7 +201,6 @@ private:
 
     const TifFile& f_;
     TiffHead& h_;
-    std::vector<std::uint32_t> byteCounts_;
     bool tiled_ = false;
 };
 

@@ -92,6 +92,7 @@ struct TiffHead {
     std::uint32_t predictor = 1;
     std::uint32_t xResNum = 300, xResDen = 1, yResNum = 300, yResDen = 1;
     std::vector<std::uint32_t> stripOffsets;
+    std::vector<std::uint32_t> stripByteCounts;  // empty when absent; as many as offsets else
     std::vector<std::uint32_t> colorMap;
 
     // Derived after parsing.

@@ -150,7 +150,7 @@ public:
         started_ = false;
         ref_.assign(3, width_);  // the line above the first row is all white
     }
-    bool decodeRow(StripSource& src, std::uint8_t* out, std::size_t bytes) override {
+    const std::uint8_t* decodeRow(StripSource& src, std::uint8_t* out, std::size_t bytes) override {
         if (!started_) {
             bits_.start(src);
             started_ = true;
@@ -167,13 +167,13 @@ public:
         }
         const bool whole = twoDRow ? decode2D() : decode1D();
         // A row cut short because the data ran out is a truncated strip, not a short row.
-        if (!whole && bits_.drained()) return false;
+        if (!whole && bits_.drained()) return nullptr;
         if (cur_.size() & 1) cur_.push_back(width_);
         std::memset(out, 0, bytes);
         for (std::size_t i = 0; i + 1 < cur_.size(); i += 2) setBits(out, cur_[i], cur_[i + 1]);
         ref_.assign(cur_.begin(), cur_.end());
         ref_.insert(ref_.end(), 3, width_);
-        return true;
+        return out;
     }
 
 private:

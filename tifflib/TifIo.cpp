@@ -8,17 +8,23 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tifflib/TifMap.h"
+
 namespace vellum {
 
 namespace {
 
 class FileIo : public TifTarget {
 public:
-    explicit FileIo(int fd) : fd_(fd) {
+    // `mayMap`: the file is only read, so its bytes may be mapped for reading in place.
+    FileIo(int fd, bool mayMap) : fd_(fd), mayMap_(mayMap) {
         struct stat st {};
         if (::fstat(fd_, &st) == 0) size_ = std::uint64_t(st.st_size);
     }
-    ~FileIo() override { ::close(fd_); }
+    ~FileIo() override {
+        map_.reset();
+        ::close(fd_);
+    }
     std::size_t readAt(std::uint64_t offset, void* dst, std::size_t n) override {
         std::size_t done = 0;
         auto* out = static_cast<char*>(dst);
@@ -31,6 +37,20 @@ public:
         return done;
     }
     std::uint64_t size() const override { return size_; }
+    const std::uint8_t* inPlace() override {
+        if (mayMap_ && !map_) {
+            map_ = FileMap::create(fd_, size_);
+            mayMap_ = map_ != nullptr;  // one attempt
+        }
+        return map_ ? map_->data() : nullptr;
+    }
+    void willRead(std::uint64_t from, std::uint64_t to) override {
+        if (map_) map_->populate(from, to);
+    }
+    bool readInPlace(void (*body)(void*), void* context) override {
+        if (!map_) return TifTarget::readInPlace(body, context);
+        return map_->guarded(body, context);
+    }
     bool writeAt(std::uint64_t offset, const void* src, std::size_t n) override {
         std::size_t done = 0;
         const auto* in = static_cast<const char*>(src);
@@ -45,6 +65,8 @@ public:
     }
 private:
     int fd_;
+    bool mayMap_;
+    std::unique_ptr<FileMap> map_;
     std::uint64_t size_ = 0;
 };
 
@@ -61,6 +83,7 @@ public:
         return count;
     }
     std::uint64_t size() const override { return length_; }
+    const std::uint8_t* inPlace() override { return data_; }
 private:
     HLQMEM h_;
     const std::uint8_t* data_;
@@ -87,13 +110,13 @@ bool BufferTarget::writeAt(std::uint64_t offset, const void* src, std::size_t n)
 std::unique_ptr<TifTarget> openFileForUpdate(const std::string& path, bool create) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
     if (fd < 0) return nullptr;
-    return std::make_unique<FileIo>(fd);
+    return std::make_unique<FileIo>(fd, false);
 }
 
 std::unique_ptr<TifIo> openFileForRead(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    return std::make_unique<FileIo>(fd);
+    return std::make_unique<FileIo>(fd, true);
 }
 
 std::unique_ptr<TifIo> openStreamForRead(const void* address, std::uint32_t length) {

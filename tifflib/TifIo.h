@@ -1,6 +1,6 @@
 // Random access to a TIFF file image: a disk file or a memory stream (a TIFF file held in a
 // movable memory block). Every read is bounded by the data length; a read past the end moves
-// only what is there.
+// only what is there. A file's length is the one it had when it was opened.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,20 @@ public:
     // Number of valid bytes.
     virtual std::uint64_t size() const = 0;
     bool readExact(std::uint64_t offset, void* dst, std::size_t n) { return readAt(offset, dst, n) == n; }
+
+    // The data as one run of size() bytes in memory (a stream's block, a file's read-only
+    // map), for decoders that read it where it is instead of copying it out; null when it is
+    // reachable only through readAt. Read it only inside readInPlace.
+    virtual const std::uint8_t* inPlace() { return nullptr; }
+    // A hint that the in-place bytes [from, to) are read next.
+    virtual void willRead(std::uint64_t /*from*/, std::uint64_t /*to*/) {}
+    // Runs body(context), which may read the in-place bytes. False when they stopped being
+    // readable on the way (a mapped file that another process shortened): body was abandoned
+    // where it stood, so its frames may hold only what needs no destroying (FileMap::guarded).
+    virtual bool readInPlace(void (*body)(void*), void* context) {
+        body(context);
+        return true;
+    }
 };
 
 // A file image that can also be written: a disk file opened for update, or a buffer that a
@@ -49,10 +63,12 @@ private:
 // Opens a disk file for reading and writing (created when `create` is set); null on failure.
 std::unique_ptr<TifTarget> openFileForUpdate(const std::string& path, bool create);
 
-// Opens a disk file for reading; null when it cannot be opened.
+// Opens a disk file for reading (its bytes mapped into memory when they are first wanted in
+// place); null when it cannot be opened.
 std::unique_ptr<TifIo> openFileForRead(const std::string& path);
 // Views a memory stream given by the address a lock of its block answered and the number of
-// valid bytes (bounded by the block's size). Null when the address is not a locked block.
+// valid bytes (bounded by the block's size; in place, those bytes). Null when the address is
+// not a locked block.
 std::unique_ptr<TifIo> openStreamForRead(const void* address, std::uint32_t length);
 
 }  // namespace vellum

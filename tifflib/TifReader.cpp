@@ -48,11 +48,13 @@ int dibBitsFor(std::uint32_t p) { return p == 1 ? 1 : p <= 4 ? 4 : p <= 8 ? 8 : 
 // Turns the file's rows (one interleaved row at a time, already fixed up) into DIB rows.
 // Pixels of several samples that fit 8 bits (RGB of 1 or 2 bits, CMYK of 1 or 2 bits, grey
 // with alpha) keep the DIB depth of their bits per pixel: their bits index a colour table of
-// every combination of samples. Wider pixels of samples below 8 bits are widened to 8 bits.
+// every combination of samples. Wider pixels of samples of other widths than 8 and 16 bits
+// (below 8, or 9 to 15) have every sample scaled to 8 bits first.
 class RowUnpacker {
 public:
     RowUnpacker(const TiffHead& h, bool bigEndian)
-        : h_(h), big_(bigEndian), wide_(h.bitsPerSample < 8 ? std::size_t(h.width) * h.samples : 0) {}
+        : h_(h), big_(bigEndian),
+          wide_(h.bitsPerSample != 8 && h.bitsPerSample != 16 ? std::size_t(h.width) * h.samples : 0) {}
 
     void writeTable(std::uint8_t* table, int dibBits) const {
         auto put = [&](std::uint32_t i, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -111,7 +113,7 @@ private:
     std::uint8_t scaled(std::uint32_t sample) const {
         return std::uint8_t(sample * 255 / ((1u << h_.bitsPerSample) - 1));
     }
-    // Samples of fewer than 8 bits, each scaled to 0-255, into wide_.
+    // Samples of other widths than 8 and 16 bits, each scaled to 0-255, into wide_.
     void widen(const std::uint8_t* src) {
         const std::uint32_t bps = h_.bitsPerSample;
         for (std::size_t i = 0; i < wide_.size(); ++i) wide_[i] = scaled(bitsAt(src, i * bps, bps));
@@ -194,37 +196,82 @@ public:
 
     std::uint32_t decode(std::uint8_t* dibBits, std::uint64_t dibRow, int dibBitCount, const Progress& progress) {
         const std::uint32_t planes = h_.planes;
-        const std::uint64_t planeRow = planes == 1 ? h_.bytesPerRow : (std::uint64_t(h_.width) * h_.bitsPerSample + 7) / 8;
+        planeRow_ = planes == 1 ? h_.bytesPerRow : (std::uint64_t(h_.width) * h_.bitsPerSample + 7) / 8;
         if (planes > 1 && h_.bitsPerSample != 8 && h_.bitsPerSample != 16) return kErrBitsPerSample;
-        std::vector<std::uint8_t> row(h_.bytesPerRow + kRowSlack), planeBuf(planes > 1 ? planeRow + kRowSlack : 0);
+        row_.resize(h_.bytesPerRow + kRowSlack);
+        planeBuf_.resize(planes > 1 ? planeRow_ + kRowSlack : 0);
         for (std::uint32_t p = 0; p < planes; ++p) {
             sources_.emplace_back(io_, h_.fillOrder == 2);
             decoders_.push_back(makeRowDecoder(h_));
         }
-        const std::uint32_t step = std::max<std::uint32_t>(1, h_.height / 50);
-        const bool predicted = h_.predictor == 2 && (h_.compression == 5 || h_.compression == 32773);
-        for (std::uint32_t y = 0; y < h_.height; ++y) {
-            if (y % h_.rowsPerStrip == 0) startStrip(y / h_.rowsPerStrip);
-            for (std::uint32_t p = 0; p < planes; ++p) {
-                std::uint8_t* target = planes == 1 ? row.data() : planeBuf.data();
-                if (!decoders_[p]->decodeRow(sources_[p], target, planeRow)) return kErrRead;
-                if (planes > 1) interleave(planeBuf.data(), row.data(), p);
-            }
-            std::uint8_t* dibRowAt = dibBits + std::uint64_t(h_.height - 1 - y) * dibRow;
-            if (predicted && h_.bitsPerSample == 8 && h_.samples == 3 && h_.photometric == 2) {
-                unpackPredictedRgb(row.data(), dibRowAt, h_.width);  // the common case in one pass
-            } else {
-                if (predicted) undoPredictor(row.data(), h_, big_);
-                if (h_.photometric == 0)
-                    for (std::size_t i = 0; i < h_.bytesPerRow; ++i) row[i] = std::uint8_t(~row[i]);
-                unpacker_.unpack(row.data(), dibRowAt, dibBitCount);
-            }
-            if ((y + 1) % step == 0 && !progress.report(int(std::uint64_t(y + 1) * 100 / h_.height))) return kErrCancelled;
+        dibBits_ = dibBits;
+        dibRow_ = dibRow;
+        dibBitCount_ = dibBitCount;
+        progress_ = &progress;
+        if (sources_.front().inPlace()) {
+            const auto [from, to] = stripSpan();
+            io_.willRead(from, to);
         }
-        return progress.report(100) ? 0 : kErrCancelled;
+        // Everything that owns memory is in place before the rows are read: a file shortened
+        // under its map abandons the reading where it stands.
+        if (!io_.readInPlace(&PageDecoder::runRows, this)) return kErrRead;
+        return result_;
     }
 
 private:
+    static void runRows(void* self) {
+        auto* d = static_cast<PageDecoder*>(self);
+        d->result_ = d->rows();
+    }
+    // The rows, top down into the bottom-up DIB. Holds nothing that needs destroying.
+    std::uint32_t rows() {
+        const std::uint32_t planes = h_.planes;
+        const std::uint32_t step = std::max<std::uint32_t>(1, h_.height / 50);
+        const bool predicted = h_.predictor == 2 && (h_.compression == 5 || h_.compression == 32773);
+        // The common case in one pass: differences of 8-bit RGB undone while turned into blue, green, red.
+        const bool predictedRgb = predicted && h_.bitsPerSample == 8 && h_.samples == 3 && h_.photometric == 2;
+        const bool changedInPlace = !predictedRgb && (predicted || h_.photometric == 0);
+        std::uint8_t* const row = row_.data();
+        for (std::uint32_t y = 0; y < h_.height; ++y) {
+            if (y % h_.rowsPerStrip == 0) startStrip(y / h_.rowsPerStrip);
+            const std::uint8_t* pixels = row;  // where the row's interleaved samples are
+            for (std::uint32_t p = 0; p < planes; ++p) {
+                const std::uint8_t* got = decoders_[p]->decodeRow(sources_[p], planes == 1 ? row : planeBuf_.data(), planeRow_);
+                if (!got) return kErrRead;
+                if (planes > 1) interleave(got, row, p);
+                else pixels = got;
+            }
+            if (changedInPlace && pixels != row) {
+                std::memcpy(row, pixels, h_.bytesPerRow);
+                pixels = row;
+            }
+            std::uint8_t* dibRowAt = dibBits_ + std::uint64_t(h_.height - 1 - y) * dibRow_;
+            if (predictedRgb) {
+                unpackPredictedRgb(pixels, dibRowAt, h_.width);
+            } else {
+                if (predicted) undoPredictor(row, h_, big_);
+                if (h_.photometric == 0)
+                    for (std::size_t i = 0; i < h_.bytesPerRow; ++i) row[i] = std::uint8_t(~row[i]);
+                unpacker_.unpack(pixels, dibRowAt, dibBitCount_);
+            }
+            if ((y + 1) % step == 0 && !progress_->report(int(std::uint64_t(y + 1) * 100 / h_.height))) return kErrCancelled;
+        }
+        return progress_->report(100) ? 0 : kErrCancelled;
+    }
+
+    // The bytes the page's strips take in the file: each strip's length from its byte count
+    // or, without byte counts, taken as its rows uncompressed.
+    std::pair<std::uint64_t, std::uint64_t> stripSpan() const {
+        std::uint64_t from = UINT64_MAX, to = 0;
+        const std::size_t used = std::size_t(h_.strips) * h_.planes;
+        for (std::size_t i = 0; i < used; ++i) {
+            const std::uint64_t length = h_.stripByteCounts.empty() ? h_.rowsPerStrip * planeRow_ : h_.stripByteCounts[i];
+            from = std::min<std::uint64_t>(from, h_.stripOffsets[i]);
+            to = std::max<std::uint64_t>(to, h_.stripOffsets[i] + length);
+        }
+        return {from, to};
+    }
+
     void startStrip(std::uint32_t strip) {
         for (std::uint32_t p = 0; p < h_.planes; ++p) {
             sources_[p].start(h_.stripOffsets[std::size_t(p) * h_.strips + strip]);
@@ -242,6 +289,13 @@ private:
     RowUnpacker unpacker_;
     std::vector<StripSource> sources_;
     std::vector<std::unique_ptr<RowDecoder>> decoders_;
+    std::vector<std::uint8_t> row_, planeBuf_;  // the row being decoded (interleaved), one plane of it
+    std::uint64_t planeRow_ = 0;                // bytes of one plane's row
+    std::uint8_t* dibBits_ = nullptr;
+    std::uint64_t dibRow_ = 0;
+    int dibBitCount_ = 0;
+    const Progress* progress_ = nullptr;
+    std::uint32_t result_ = kErrRead;
 };
 
 std::int32_t pelsPerMeter(std::uint32_t num, std::uint32_t den, std::uint32_t unit) {

@@ -2,14 +2,15 @@
 # Times TIFF decoding in Vellum32 and in libtiff on the same files, in one run: a 12-megapixel
 # RGB photo-like image uncompressed, LZW with predictor and PackBits, and an A4 300-dpi bilevel
 # page in Group 4. Both decode into buffers from the same allocator (platform/MemBlock), made
-# anew for every decode. Times are processor seconds (user + system), the best of RUNS; a timed
-# run decodes the small G4 page 40 times so that it lasts long enough to time. The decoded
+# anew for every decode. Times are processor seconds (user + system), the best of RUNS runs in
+# each of three rounds that alternate the two programs, so that both see the same machine; a
+# timed run decodes the small G4 page 40 times so that it lasts long enough to time. The decoded
 # pixels of both are compared (equal bytes) before the line is printed: MB/s of decoded pixel
 # data and the ratio libtiff time / Vellum32 time (>= 1.0: Vellum32 at least as fast).
 #   bench/tiff-read/run.sh [RUNS]     (needs a build in build/ and libtiff-dev)
 set -eu
 cd "$(dirname "$0")/../.."
-runs=${1:-7}
+runs=${1:-15}
 out=build/bench/tiff-read
 mkdir -p "$out"
 ninja -C build Vellum32 >/dev/null
@@ -54,16 +55,19 @@ for f in rgb-none rgb-lzw2 rgb-packbits a4-g4; do
     a4-g4) raw=$((2480 * 3508 / 8)); repeats=40;;
     *) raw=$((4000 * 3000 * 3)); repeats=1;;
   esac
-  # Alternating, so that both see the same machine; the better of the two rounds counts.
+  # The first round also writes the decoded pixels; the best of the three rounds counts.
   v=$("$out/vellum_read" "$out/$f.tif" "$runs" "$repeats" "$out/$f.vellum.raw")
   l=$("$out/libtiff_read" "$out/$f.tif" "$runs" "$repeats" "$out/$f.libtiff.raw")
-  v2=$("$out/vellum_read" "$out/$f.tif" "$runs" "$repeats")
-  l2=$("$out/libtiff_read" "$out/$f.tif" "$runs" "$repeats")
+  for round in 2 3; do
+    v="$v $("$out/vellum_read" "$out/$f.tif" "$runs" "$repeats")"
+    l="$l $("$out/libtiff_read" "$out/$f.tif" "$runs" "$repeats")"
+  done
   if ! cmp -s "$out/$f.vellum.raw" "$out/$f.libtiff.raw"; then
     printf '%-16s decoded pixels differ: no ratio\n' "$f"
     continue
   fi
-  awk -v f="$f" -v size="$(stat -c %s "$out/$f.tif")" -v raw="$raw" -v v="$v" -v l="$l" -v v2="$v2" -v l2="$l2" \
-    'BEGIN { if (v2 < v) v = v2; if (l2 < l) l = l2;
+  awk -v f="$f" -v size="$(stat -c %s "$out/$f.tif")" -v raw="$raw" -v vs="$v" -v ls="$l" \
+    'function best(list,   n, t, i, m) { n = split(list, t, " "); m = t[1]; for (i = 2; i <= n; ++i) if (t[i] < m) m = t[i]; return m }
+     BEGIN { v = best(vs); l = best(ls);
              printf "%-16s %10d %12.1f %12.1f %8.2f\n", f, size, raw / v / 1e6, raw / l / 1e6, l / v }'
 done

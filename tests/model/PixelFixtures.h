@@ -15,8 +15,10 @@
 
 namespace fixture {
 
-// A pool image of w × h pixels, every pixel the given colour.
-inline TLQImageRef solidImage(const QString& name, int w, int h, QRgb colour) {
+// A pool image of w × h pixels painted by `colour(x, y)`, rows written directly (fast enough
+// for pictures of many megapixels).
+template <class Colour>
+TLQImageRef picture(const QString& name, int w, int h, Colour colour) {
     TLQImageRef image = MakeImage(name);
     const std::shared_ptr<TLQDib> dib = image->Dib();
     const TLQDibLock locked(*dib);
@@ -24,13 +26,19 @@ inline TLQImageRef solidImage(const QString& name, int w, int h, QRgb colour) {
     for (int y = 0; y < h; ++y) {
         std::uint8_t* row = dib->Row(y);
         for (int x = 0; x < w; ++x, row += 3) {
-            row[0] = std::uint8_t(qBlue(colour));
-            row[1] = std::uint8_t(qGreen(colour));
-            row[2] = std::uint8_t(qRed(colour));
+            const QRgb c = colour(x, y);
+            row[0] = std::uint8_t(qBlue(c));
+            row[1] = std::uint8_t(qGreen(c));
+            row[2] = std::uint8_t(qRed(c));
         }
     }
     dib->Changed();
     return image;
+}
+
+// A pool image of w × h pixels, every pixel the given colour.
+inline TLQImageRef solidImage(const QString& name, int w, int h, QRgb colour) {
+    return picture(name, w, h, [colour](int, int) { return colour; });
 }
 
 inline QRgb pixelOf(TLQDib& dib, int x, int y) {

@@ -341,6 +341,45 @@ TEST_F(TiffReadFiles, PagesOfOtherWritersDecodeRightOrAreRefused) {
     }
 }
 
+// Samples of 9 to 15 bits (no writer's common choice, but valid TIFF) are scaled to 8 bits
+// like the narrow ones: grey and RGB rows of packed samples, most significant bit first.
+TEST_F(TiffReadFiles, SamplesOfNineToFifteenBitsAreScaled) {
+    for (std::uint32_t bits : {9u, 12u, 15u}) {
+        for (std::uint32_t samples : {1u, 3u}) {
+            SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(samples) + " samples");
+            const int w = 7, h = 2;
+            const std::uint32_t top = (1u << bits) - 1;
+            std::vector<std::uint32_t> values;
+            for (int i = 0; i < w * h * int(samples); ++i) values.push_back(std::uint32_t(i * 977 + 5) % (top + 1));
+            std::vector<std::uint8_t> rows;
+            for (int y = 0; y < h; ++y) {
+                std::uint64_t acc = 0;
+                int count = 0;
+                for (int i = 0; i < w * int(samples); ++i) {
+                    acc = acc << bits | values[std::size_t(y * w * int(samples) + i)];
+                    for (count += int(bits); count >= 8; count -= 8) rows.push_back(std::uint8_t(acc >> (count - 8)));
+                }
+                if (count) rows.push_back(std::uint8_t(acc << (8 - count)));
+            }
+            TiffBuilder t;
+            basicTags(t.page(), w, h, bits, 1, samples == 3 ? 2 : 1).tag(277, B::Short, {samples}).strips({rows});
+            const Read r = readFile(save(t));
+            ASSERT_EQ(r.result, 1) << r.reason;
+            const DibCopy d(r.dib);
+            ASSERT_EQ(d.bits(), 24);
+            auto scaled = [&](int y, int x, int s) {
+                return std::uint8_t(values[std::size_t((y * w + x) * int(samples) + s)] * 255 / top);
+            };
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const Rgb want = samples == 3 ? Rgb{scaled(y, x, 0), scaled(y, x, 1), scaled(y, x, 2)}
+                                                  : Rgb{scaled(y, x, 0), scaled(y, x, 0), scaled(y, x, 0)};
+                    EXPECT_EQ(d.color(x, y), want) << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST_F(TiffReadFiles, StreamBounds) {
     TiffBuilder t;
     basicTags(t.page(), 8, 4, 8, 1, 1).strips({std::vector<std::uint8_t>(32, 9)});
