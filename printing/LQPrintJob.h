@@ -35,6 +35,7 @@ struct TLQPrinterSetup {
     bool Landscape = false;
     QPageSize PageSize;      // invalid: the printer's own default
     QByteArray PaperSource;  // empty: the printer's own choice
+    bool operator==(const TLQPrinterSetup&) const = default;
 };
 TLQPrinterSetup& ApplicationPrinter();
 

@@ -120,11 +120,11 @@ bool TLQPrinting::Execute(std::unique_ptr<TLQPrinter> printer) {
         FCancelled = true;
         return false;
     }
-    if (Options().PrintThreaded) {
+    if (Threaded.value_or(Options().PrintThreaded)) {
         // The job reports to the application, which outlives any window.
         auto end = OnEnd;
         TLQPrintThread::Start(std::move(FLayout), std::move(FPrinter), FPageWidth, FPageHeight,
-                              QCoreApplication::instance(), {}, [end](const TLQPrintOutcome& outcome) {
+                              QCoreApplication::instance(), ThreadProgress, [end](const TLQPrintOutcome& outcome) {
                                   tellFailure(outcome);
                                   if (end) end(outcome);
                               });
@@ -166,7 +166,20 @@ void TLQPrinting::Ended(const TLQPrintOutcome& outcome) {
 }
 
 void TLQPrinting::reject() {
-    // Closing the window asks the job to stop; the dialog closes when it has.
-    if (FJob) Cancel();
-    else QDialog::reject();
+    // Closing the window asks the job to stop; the dialog closes when it has. Closed before
+    // the job started, nothing is printed, and that is told as a cancelled job.
+    if (FJob) {
+        Cancel();
+        return;
+    }
+    const bool pending = FTimer->isActive();
+    FTimer->stop();
+    QDialog::reject();
+    if (!pending) return;
+    FCancelled = true;
+    FLayout.reset();
+    FPrinter.reset();
+    TLQPrintOutcome outcome;
+    outcome.State = TLQPrintOutcome::Cancelled;
+    if (OnEnd) OnEnd(outcome);
 }

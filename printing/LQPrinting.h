@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "printing/LQPrintJob.h"
 
@@ -35,6 +36,10 @@ public:
     void SetTemplate(std::unique_ptr<TLQTemplate> layout, float pageWidth, float pageHeight);
     // Runs once for every job, on this thread, when it has ended.
     std::function<void(const TLQPrintOutcome&)> OnEnd;
+    // Whether the job runs without the dialog (none: as Options().PrintThreaded says; the
+    // layout view decides for its own jobs), and where such a job tells its progress.
+    std::optional<bool> Threaded;
+    TLQJobProgress::Receiver ThreadProgress;
 
     // Prints the template handed over with `printer` (none: a printer made from the program's
     // printer setup). Threaded printing starts the job and answers true at once; otherwise the

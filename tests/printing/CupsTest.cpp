@@ -87,19 +87,6 @@ int jobOf(const std::string& output) {
     return std::regex_search(output, m, std::regex("as job ([0-9]+)")) ? std::stoi(m[1]) : 0;
 }
 
-// PSNR of two pictures of the same size (Pillow), rotating the second by `turn` degrees first.
-double psnr(const std::string& a, const std::string& b, int turn = 0) {
-    const auto r = lqtest::runPython(
-        "from PIL import Image\nimport math\n"
-        "a = Image.open(" + sh(a) + ").convert('RGB')\nb = Image.open(" + sh(b) + ").convert('RGB').rotate(" +
-        std::to_string(turn) + ", expand=True)\n"
-        "assert a.size == b.size, (a.size, b.size)\n"
-        "d = sum((p - q) ** 2 for x, y in zip(a.getdata(), b.getdata()) for p, q in zip(x, y))\n"
-        "print(10 * math.log10(255 ** 2 * a.size[0] * a.size[1] * 3 / max(1, d)))\n");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    return r.exitCode == 0 ? std::stod(r.output) : 0;
-}
-
 // A shipped template filled with photo-like pictures made now.
 std::string layoutOf(const lqtest::TempDir& dir, const std::string& shippedTemplate) {
     std::string photos;
@@ -163,7 +150,7 @@ TEST(Cups, APrintedLayoutArrivesAsThePdfTheExportShows) {
     const auto raster = lqtest::run("pdftoppm -r 300 -x 0 -y 0 -W 2480 -H 3508 -png -singlefile " + sh(pdf) + " " +
                                     sh(dir.file("printed")));
     ASSERT_EQ(raster.exitCode, 0) << raster.output;
-    const double db = psnr(png, dir.file("printed.png"));
+    const double db = fixture::psnr(png, dir.file("printed.png"));
     RecordProperty("print_vs_export_psnr_db", std::to_string(db));
     std::printf("print through cups-pdf vs export: PSNR %.2f dB\n", db);
     EXPECT_GE(db, 35.0);

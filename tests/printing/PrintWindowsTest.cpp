@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSetupDialog>
@@ -27,6 +28,7 @@
 #include "printing/PPrintForm.h"
 #include "tests/model/PixelFixtures.h"
 #include "tests/printing/PrintingFixtures.h"
+#include "tests/support/ModalWindows.h"
 
 namespace {
 
@@ -36,19 +38,7 @@ using fixture::imageArea;
 [[maybe_unused]] testing::Environment* const widgets =
     testing::AddGlobalTestEnvironment(new fixture::ApplicationEnvironment<QApplication>);
 
-// Runs `step` once the modal window of its kind is up (polling the event loop), then returns.
-template <class Window>
-void whenShown(std::function<void(Window*)> step) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, step] {
-        if (auto* window = qobject_cast<Window*>(QApplication::activeModalWidget()); window && window->isVisible()) {
-            poll->stop();
-            poll->deleteLater();
-            step(window);
-        }
-    });
-    poll->start(10);
-}
+using lqtest::whenShown;
 
 class PrintWindows : public fixture::PixelTest {
 protected:
@@ -116,6 +106,20 @@ TEST_F(PrintWindows, AbbruchAndClosingTheWindowStopTheJobAndNothingIsWritten) {
         EXPECT_FALSE(QFile::exists(pdf));
     }
     EXPECT_EQ(ends.size(), 2u);
+}
+
+TEST_F(PrintWindows, ClosedBeforeItsJobStartsTheDialogPrintsNothingAndSaysSo) {
+    // An Escape already waiting when the dialog opens closes it before its job starts.
+    TLQPrinting dialog;
+    dialog.OnEnd = [this](const TLQPrintOutcome& o) { ends.push_back(o); };
+    dialog.SetTemplate(layout.MakeJobCopy(TLQJobSettings::Current()), 21, 29.7f);
+    QCoreApplication::postEvent(&dialog, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_FALSE(dialog.Execute(filePrinter(100)));
+    EXPECT_TRUE(dialog.Cancelled());
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].State, TLQPrintOutcome::Cancelled);
+    QTest::qWait(50);
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 TEST_F(PrintWindows, ThreadedPrintingShowsNoDialogAndTellsTheEnd) {

@@ -130,4 +130,17 @@ inline TLQTemplateArea& imageArea(TLQTemplate& layout, float left, float top, fl
 // The pixels of a DIB as a QImage (top-down, RGB).
 inline QImage imageOfDib(TLQDib& dib) { return dib.ToQImage(0, dib.Height()).convertToFormat(QImage::Format_RGB32); }
 
+// PSNR of two pictures of the same size (Pillow), rotating the second by `turn` degrees first.
+inline double psnr(const std::string& a, const std::string& b, int turn = 0) {
+    const auto r = lqtest::runPython(
+        "from PIL import Image\nimport math\n"
+        "a = Image.open(" + lqtest::shellQuote(a) + ").convert('RGB')\nb = Image.open(" + lqtest::shellQuote(b) + ").convert('RGB').rotate(" +
+        std::to_string(turn) + ", expand=True)\n"
+        "assert a.size == b.size, (a.size, b.size)\n"
+        "d = sum((p - q) ** 2 for x, y in zip(a.getdata(), b.getdata()) for p, q in zip(x, y))\n"
+        "print(10 * math.log10(255 ** 2 * a.size[0] * a.size[1] * 3 / max(1, d)))\n");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return r.exitCode == 0 ? std::stod(r.output) : 0;
+}
+
 }  // namespace fixture
