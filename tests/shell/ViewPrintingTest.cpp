@@ -23,22 +23,6 @@ namespace {
 
 std::string sh(const std::string& s) { return lqtest::shellQuote(s); }
 
-// Answers every question with `answer` while it lives, keeping the texts.
-class Answering {
-public:
-    explicit Answering(lqp::MsgAnswer answer) {
-        FPrevious = lqp::setMessageSink([this, answer](const lqp::Message& m) {
-            asked.push_back(QString::fromStdString(m.text));
-            return answer;
-        });
-    }
-    ~Answering() { lqp::setMessageSink(FPrevious); }
-    QStringList asked;
-
-private:
-    lqp::MessageSink FPrevious;
-};
-
 class ViewPrinting : public viewtest::ViewTest {
 protected:
     void SetUp() override {
@@ -143,17 +127,17 @@ TEST_F(ViewPrinting, AFailedOrRefusedPrintIsToldAndLeavesTheCountersRight) {
             view.SetPageFormat(large);
         }
         view.ThreadedPrinting = c.threaded;
-        Answering answers(lqp::MsgAnswer::Cancel);
+        fixture::ScriptedAnswers answers({});  // Cancel to every question
         EXPECT_EQ(view.Print(), c.started);
         WaitForJobs();
         EXPECT_EQ(counts, (std::vector<int>{1, 0}));
         EXPECT_EQ(view.PrintCount(), 0);
         if (c.told) {
-            ASSERT_EQ(answers.asked.size(), 1);
-            EXPECT_TRUE(answers.asked[0].startsWith(QStringLiteral("Druckerfehler: "))) << answers.asked[0].toStdString();
+            ASSERT_EQ(answers.asked.size(), 1u);
+            EXPECT_EQ(answers.asked[0].text.rfind("Druckerfehler: ", 0), 0u) << answers.asked[0].text;
         } else {
-            ASSERT_EQ(answers.asked.size(), 1);
-            EXPECT_TRUE(answers.asked[0].startsWith(LangString(1287))) << answers.asked[0].toStdString();
+            ASSERT_EQ(answers.asked.size(), 1u);
+            EXPECT_EQ(answers.asked[0].text.rfind(LangString(1287).toStdString(), 0), 0u) << answers.asked[0].text;
         }
         EXPECT_FALSE(QFile::exists(pdf));
         view.SetPageFormat(std::nullopt);
@@ -166,15 +150,15 @@ TEST_F(ViewPrinting, AStoppedQueueFailsTheJobAndTheViewCountsItOut) {
     lqtest::run("cupsdisable LumquilPDFPages");
     ApplicationPrinter().PrinterName = QStringLiteral("LumquilPDFPages");
     view.ThreadedPrinting = true;
-    Answering answers(lqp::MsgAnswer::Ok);
+    fixture::ScriptedAnswers answers({lqp::MsgAnswer::Ok});
     const bool started = view.Print();
     WaitForJobs();
     lqtest::run("cupsenable LumquilPDFPages");
     EXPECT_TRUE(started);
     EXPECT_EQ(counts, (std::vector<int>{1, 0}));
-    ASSERT_EQ(answers.asked.size(), 1);
+    ASSERT_EQ(answers.asked.size(), 1u);
     // The print system's reason follows in the user's language.
-    EXPECT_TRUE(answers.asked[0].startsWith(QStringLiteral("Druckerfehler: LumquilPDFPages: "))) << answers.asked[0].toStdString();
+    EXPECT_EQ(answers.asked[0].text.rfind("Druckerfehler: LumquilPDFPages: ", 0), 0u) << answers.asked[0].text;
 }
 
 TEST_F(ViewPrinting, ThePrintersPaperIsTheViewsPageAndFollowsTheSetup) {
