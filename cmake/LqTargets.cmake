@@ -14,7 +14,10 @@ function(lq_add_test)
   set(env "QT_QPA_PLATFORM=offscreen;LQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};LQ_BINARY_DIR=${PROJECT_BINARY_DIR}")
   list(APPEND env ${T_ENV})
   if(LQ_TSAN)
-    list(APPEND env "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+    # Qt is not built with the sanitizer: what its own code allocates, frees and copies (for
+    # instance QPainter's scaling tasks on Qt's thread pool, handed over under Qt's futex locks)
+    # is not followed; the program's own accesses are.
+    list(APPEND env "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)

@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QThread>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "imaging/LQQjg.h"
@@ -154,22 +156,55 @@ bool TLQDib::attachResult(HLQMEM dib) { return dib && AttachHandle(dib); }
 HLQMEM TLQDib::GetDibHandle() {
     // Woken under the image's lock, so that a print or save thread never sees half an image.
     const TLQDibLock locked(*this);
-    if (!HasPixels() && !DormantFile.isEmpty() && QFileInfo::exists(DormantFile)) {
-        const QDateTime date = FDateTime;  // the image's date, not the parking file's
-        if (LoadFromFile(DormantFile)) {
-            FDateTime = date;
-            FWoken = true;
-            FWokenAt = ChangeCount();
-            // The turns asked for while dormant; they are forgotten only once done.
-            if (FPendingAngle != 0 && Rotate(FPendingAngle)) FPendingAngle = 0;
-        }
+    if (HasPixels()) return Handle();
+    // A parked picture first (it holds the changes made since the source file was read).
+    const bool parked = !DormantFile.isEmpty() && QFileInfo::exists(DormantFile);
+    const QString file = parked ? DormantFile : FSourceFile;
+    if (file.isEmpty() || !QFileInfo::exists(file)) return Handle();
+    const QDateTime date = FDateTime;  // the image's date, not the parking file's
+    if (LoadFromFile(file)) {
+        if (parked) FDateTime = date;
+        FWoken = true;
+        FWokenFrom = file;
+        FWokenAt = ChangeCount();
+        // The turns asked for while dormant; they are forgotten only once done.
+        if (FPendingAngle != 0 && Rotate(FPendingAngle)) FPendingAngle = 0;
     }
     return Handle();
 }
 
 bool TLQDib::DormantFileIsCurrent() const {
     const TLQDibLock locked(*this);
-    return HasPixels() && FWoken && FWokenAt == ChangeCount() && !DormantFile.isEmpty() && QFileInfo::exists(DormantFile);
+    return PixelsCanBeReadAgain() && FWokenFrom == DormantFile;
+}
+
+bool TLQDib::PixelsCanBeReadAgain() const {
+    const TLQDibLock locked(*this);
+    return HasPixels() && FWoken && FWokenAt == ChangeCount() && !FWokenFrom.isEmpty() && QFileInfo::exists(FWokenFrom);
+}
+
+bool TLQDib::TakeSourceFile(const QString& fileName) {
+    if (!QFileInfo::exists(fileName)) {
+        rv::RVSetLastError(rv::kRVErrOpen, "Can't open file " + path(fileName) + ": " + std::strerror(ENOENT));
+        return false;
+    }
+    rv::RVFileInfo info;
+    if (!rv::fileinfo(path(fileName), info)) return false;
+    const TLQDibLock locked(*this);
+    FSourceFile = fileName;
+    if (!HasPixels()) {
+        FWidth = info.width;
+        FHeight = info.height;
+        FBits = info.bits;
+        if (const auto time = lqp::modificationTime(path(fileName)))
+            FDateTime = QDateTime::fromMSecsSinceEpoch(*time / 1000000);
+    }
+    return true;
+}
+
+QString TLQDib::SourceFile() const {
+    const TLQDibLock locked(*this);
+    return FSourceFile;
 }
 
 bool TLQDib::Assign(TLQDib& source) {
@@ -302,7 +337,12 @@ QString TLQDib::WrittenName(const QString& fileName) {
 
 bool TLQDib::SaveToFile(const QString& FileName, QString* WrittenName) {
     const QString target = TLQDib::WrittenName(FileName);
-    const QString ext = QFileInfo(target).suffix().trimmed().toUpper();
+    const bool ok = SaveToFileAs(target, QFileInfo(target).suffix().trimmed().toUpper());
+    if (ok && WrittenName) *WrittenName = target;
+    return ok;
+}
+
+bool TLQDib::SaveToFileAs(const QString& target, const QString& ext) {
     const TLQDibLock locked(*this);
     HLQMEM dib = GetDibHandle();
     if (!dib) throw rv::ERVError("Input image is empty");
@@ -317,7 +357,6 @@ bool TLQDib::SaveToFile(const QString& FileName, QString* WrittenName) {
     else if (ext == "GIF") ok = rv::wrgiffiledib(file, dib, progress());
     else if (ext == "QJG") ok = TLQQjgFile::Write(dib, target, kQjgFilePassword, progress());
     else ok = rv::wrjpgfiledib(file, dib, FJPegSaveQuality, FJPegSaveSmooth, progress());
-    if (ok && WrittenName) *WrittenName = target;
     return ok;
 }
 

@@ -27,6 +27,7 @@
 #include <span>
 
 #include "imaging/LQProgress.h"
+#include "imaging/LQResample.h"
 #include "platform/Color.h"
 #include "rastervane/RVDib.h"
 #include "rastervane/RVImport.h"
@@ -108,6 +109,17 @@ public:
     // written under the image's lock).
     QString DormantFile;
 
+    // ---- pixels read from their own file when first needed ----
+    // An image that comes with a layout names a picture file; its pixels are read from that
+    // file only when something needs them (GetDibHandle), like a dormant image's, and may be
+    // dropped again while unchanged (PixelsCanBeReadAgain), so that a job can draw many large
+    // photos one after the other. The file is only ever read, never written or deleted.
+    // TakeSourceFile takes `fileName` as that file and reads size, depth and date from its
+    // header, so the image can be measured before its pixels are read. False, with the pack's
+    // last error, when the file is missing or not a picture the pack reads.
+    bool TakeSourceFile(const QString& fileName);
+    QString SourceFile() const;
+
     // Rotation in whole degrees (0..359) requested while dormant, applied when woken.
     int PendingAngle() const { return FPendingAngle; }
     // True after MakeGray; copied by Assign.
@@ -138,6 +150,9 @@ public:
     // True while DormantFile holds exactly the pixels in memory: they were read from it and
     // have not changed since (a pending turn applied on waking counts as a change).
     bool DormantFileIsCurrent() const;
+    // True while the pixels in memory are exactly those of the file they were read from
+    // (DormantFile or SourceFile) and that file is still there: dropping them loses nothing.
+    bool PixelsCanBeReadAgain() const;
 
     // ---- locking ----
     // The number of Lock calls not yet undone, by any thread.
@@ -166,6 +181,10 @@ public:
     // The type name ("CVP", "QJG", "BMP", "TIF", ...) of an extension that LoadFromFile
     // dispatches without looking at the content; empty for the others.
     static QString ExtensionType(const QString& FileName);
+    // Writes the file with the writer of `Type` ("BMP", "JPG", "PNG", "PCX", "TIF", "GIF",
+    // "TGA", "QJG"; anything else JPEG) under exactly that name, whatever its extension
+    // (SaveToFile is this with the type of the extension).
+    bool SaveToFileAs(const QString& FileName, const QString& Type);
 
     // The raw video frame format .CVP: three planes of 512 × 512 bytes (red, green, blue),
     // made into a 484 × 661 picture of 4.1 × 5.6 cm. Answers the new DIB, or null with the
@@ -199,15 +218,19 @@ public:
     // only when not neutral). A source size other than the image's (0: the image's) widens
     // the destination size in proportion (a negative source extent, or a widened size beyond
     // the range of int, answers none). None without pixels (a dormant image is not woken),
-    // for another filter index or another depth than 24 bits.
+    // for another filter index or another depth than 24 bits. `Mode` Antialias widens the
+    // filter when reducing (imaging/LQResample.h); Plain is the printed default.
     std::unique_ptr<TLQDib> MakeScaledCopy(int DestWidth, int DestHeight, int SourceWidth, int SourceHeight,
-                                           const TLQCorrection* Correction, int FilterIndex);
+                                           const TLQCorrection* Correction, int FilterIndex,
+                                           TLQResampleMode Mode = TLQResampleMode::Plain);
     // The top-down source rectangle resampled to DestWidth × DestHeight (a printer tile); a
     // width or height of 0 or less means the rest of the image, and the rectangle is kept
     // inside the image as CopyRect keeps it. With filter index 0 (or outside 1..7) or another
-    // depth than 24 bits, the rectangle unscaled. None without pixels.
+    // depth than 24 bits, the rectangle unscaled. None without pixels. Neighbouring tiles read
+    // the image around their rectangle, so they join without a seam in either mode.
     std::unique_ptr<TLQDib> MakeScaledPart(int DestWidth, int DestHeight, const QRect& SourceRect,
-                                           const TLQCorrection* Correction, int FilterIndex);
+                                           const TLQCorrection* Correction, int FilterIndex,
+                                           TLQResampleMode Mode = TLQResampleMode::Plain);
 
     // ---- drawing ----
     // The whole image stretched into `dest`.
@@ -267,7 +290,9 @@ private:
     mutable std::atomic<int> FLockCount{0};
     std::atomic<std::uint64_t> FChangeCount{0};
     std::uint64_t FWokenAt = 0;  // ChangeCount right after the pixels were read from DormantFile
-    bool FWoken = false;         // the pixels in memory came from DormantFile
+    bool FWoken = false;         // the pixels in memory came from DormantFile or FSourceFile
+    QString FWokenFrom;          // the file they came from
+    QString FSourceFile;
     QImage FMask;
     int FMaskStamp = 0;
 };

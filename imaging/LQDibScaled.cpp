@@ -50,7 +50,8 @@ std::optional<int> widened(int dest, int whole, int part) {
 }  // namespace
 
 std::unique_ptr<TLQDib> TLQDib::MakeScaledCopy(int DestWidth, int DestHeight, int SourceWidth, int SourceHeight,
-                                               const TLQCorrection* Correction, int FilterIndex) {
+                                               const TLQCorrection* Correction, int FilterIndex,
+                                               TLQResampleMode Mode) {
     const TLQDibLock locked(*this);
     const TLQResampleFilter* filter = ResampleFilter(FilterIndex);
     if (!HasPixels() || !filter || Bits() != 24) return nullptr;
@@ -67,7 +68,7 @@ std::unique_ptr<TLQDib> TLQDib::MakeScaledCopy(int DestWidth, int DestHeight, in
         }
         std::unique_ptr<TLQDib> copy = newCopy();
         if (!makePicture(*copy, DestWidth, DestHeight) ||
-            !ResampleDib(Handle(), copy->Handle(), filter->Function, filter->Support))
+            !ResampleDib(Handle(), copy->Handle(), filter->Function, filter->Support, 0, Mode))
             return nullptr;
         if (Correction) applyCorrection(*copy, *Correction);
         return copy;
@@ -77,7 +78,8 @@ std::unique_ptr<TLQDib> TLQDib::MakeScaledCopy(int DestWidth, int DestHeight, in
 }
 
 std::unique_ptr<TLQDib> TLQDib::MakeScaledPart(int DestWidth, int DestHeight, const QRect& SourceRect,
-                                               const TLQCorrection* Correction, int FilterIndex) {
+                                               const TLQCorrection* Correction, int FilterIndex,
+                                               TLQResampleMode Mode) {
     const TLQDibLock locked(*this);
     if (!HasPixels()) return nullptr;
     try {
@@ -96,7 +98,7 @@ std::unique_ptr<TLQDib> TLQDib::MakeScaledPart(int DestWidth, int DestHeight, co
                               ? copy->CopyRect(Handle(), left, top, width, height)
                               : makePicture(*copy, DestWidth, DestHeight) &&
                                     ResampleDibRect(Handle(), left, top, width, height, copy->Handle(), filter->Function,
-                                                    filter->Support, 1);
+                                                    filter->Support, 1, Mode);
         if (!made) return nullptr;
         if (Correction) applyCorrection(*copy, *Correction);
         return copy;

@@ -201,24 +201,37 @@ const TLQResampleFilter* ResampleFilter(int index) {
 }
 
 TLQContributors BuildContributors(int destExtent, int start, int extent, int imageExtent,
-                                  TLQFilterFunction filter, float support) {
-    // Weights of each destination index over the taps within the filter's support, without
+                                  TLQFilterFunction filter, float support, TLQResampleMode mode) {
+    // An anti-aliased reduction stretches the filter by 1/scale over the source and divides
+    // every weight by the list's sum. The plain weights are the filter at the plain distance.
+    float stretch = 1.0f;
+    if (mode == TLQResampleMode::Antialias && destExtent > 1 && extent > 1 && destExtent < extent)
+        stretch = float(destExtent - 1) / float(extent - 1);
+    const float window = support / stretch;
+
+    // Weights of each destination index over the taps within the (stretched) support, without
     // the zero weights at either end.
     std::vector<int> firstTap(static_cast<std::size_t>(destExtent));
     std::vector<std::vector<float>> lists(static_cast<std::size_t>(destExtent));
     int taps = 1;
     for (int i = 0; i < destExtent; ++i) {
         const float centre = sourceCentre(i, destExtent, extent);
-        const int lo = int(std::floor(centre - support));
-        const int hi = int(std::ceil(centre + support));
+        const int lo = int(std::floor(centre - window));
+        const int hi = int(std::ceil(centre + window));
         std::vector<float>& w = lists[std::size_t(i)];
         firstTap[std::size_t(i)] = lo;
         for (int j = lo; j <= hi; ++j) {
-            const float weight = filter(centre - float(j));
+            const float weight = stretch == 1.0f ? filter(centre - float(j)) : filter((centre - float(j)) * stretch);
             if (w.empty() && weight == 0.0f) ++firstTap[std::size_t(i)];
             else w.push_back(weight);
         }
         while (!w.empty() && w.back() == 0.0f) w.pop_back();
+        if (stretch != 1.0f) {
+            float sum = 0.0f;
+            for (const float weight : w) sum += weight;
+            if (sum != 0.0f)
+                for (float& weight : w) weight /= sum;
+        }
         if (w.empty()) firstTap[std::size_t(i)] = int(std::lround(centre));
         taps = std::max(taps, int(w.size()));
     }
@@ -239,7 +252,7 @@ TLQContributors BuildContributors(int destExtent, int start, int extent, int ima
 }
 
 bool ResampleDibRect(HLQMEM source, int left, int top, int width, int height, HLQMEM dest,
-                     TLQFilterFunction filter, float support, int threads) {
+                     TLQFilterFunction filter, float support, int threads, TLQResampleMode mode) {
     if (!filter || !(support > 0.0f) || source == dest) return false;
     lqp::MemLock srcLock(source);
     lqp::MemLock dstLock(dest);
@@ -255,8 +268,8 @@ bool ResampleDibRect(HLQMEM source, int left, int top, int width, int height, HL
         Job job;
         job.src = *src;
         job.dst = *dst;
-        job.horizontal = BuildContributors(dst->width, left, width, src->width, filter, support);
-        job.vertical = BuildContributors(dst->height, top, height, src->height, filter, support);
+        job.horizontal = BuildContributors(dst->width, left, width, src->width, filter, support, mode);
+        job.vertical = BuildContributors(dst->height, top, height, src->height, filter, support, mode);
         findRowsRead(job);
         job.workStride = std::size_t(dst->width) * 3;
         job.work.reset(new std::uint8_t[job.workStride * job.rows.size()]);
@@ -280,6 +293,7 @@ bool ResampleDibRect(HLQMEM source, int left, int top, int width, int height, HL
     return true;
 }
 
-bool ResampleDib(HLQMEM source, HLQMEM dest, TLQFilterFunction filter, float support, int threads) {
-    return ResampleDibRect(source, 0, 0, 0, 0, dest, filter, support, threads);
+bool ResampleDib(HLQMEM source, HLQMEM dest, TLQFilterFunction filter, float support, int threads,
+                 TLQResampleMode mode) {
+    return ResampleDibRect(source, 0, 0, 0, 0, dest, filter, support, threads, mode);
 }

@@ -5,7 +5,12 @@
 // vertical pass blends work rows into destination rows. Scaling is corner-aligned: destination
 // index 0 sits on source index 0 and the last destination index on the last source index.
 // Filter weights are taken at the plain distance from the pixel centre in both directions, also
-// when reducing, and are not normalised. All filter arithmetic is single precision.
+// when reducing, and are not normalised: only the source pixels within the filter's own support
+// contribute, whatever the reduction. That is the default and the program's printed output.
+// On request (TLQResampleMode::Antialias) a reduction widens the kernel by the reduction factor
+// and normalises the weights, the usual anti-aliased reduction: fine patterns that the plain
+// weights would turn into moiré become the average they stand for. Enlarging is the same in
+// both modes. All filter arithmetic is single precision.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +27,9 @@ struct TLQResampleFilter {
 };
 
 constexpr int kResampleFilterCount = 7;
+
+// How a reduction weighs its source pixels (see the top of this file).
+enum class TLQResampleMode { Plain, Antialias };
 constexpr int kDefaultResampleFilter = 4;   // Bell
 
 // The filter of index 1..7; null for 0 (no resampling) and any other index.
@@ -43,7 +51,8 @@ struct TLQContributors {
 // border and clamped into it. The arguments must satisfy destExtent >= 1, extent >= 1 and
 // 0 <= start, start + extent <= imageExtent.
 TLQContributors BuildContributors(int destExtent, int start, int extent, int imageExtent,
-                                  TLQFilterFunction filter, float support);
+                                  TLQFilterFunction filter, float support,
+                                  TLQResampleMode mode = TLQResampleMode::Plain);
 
 // Rectangle resampler: the source rectangle (left, top, width, height; top-down; a width or
 // height of 0 means the rest of the image from left or top) of `source` into the whole of
@@ -52,7 +61,9 @@ TLQContributors BuildContributors(int destExtent, int start, int extent, int ima
 // 0 lets the resampler decide (two threads for large results on a machine that has them).
 // False, with `dest` untouched, on any invalid argument or when memory runs out.
 bool ResampleDibRect(HLQMEM source, int left, int top, int width, int height, HLQMEM dest,
-                     TLQFilterFunction filter, float support, int threads = 1);
+                     TLQFilterFunction filter, float support, int threads = 1,
+                     TLQResampleMode mode = TLQResampleMode::Plain);
 
 // Whole-image resampler: all of `source` into all of `dest` (which has the wanted size).
-bool ResampleDib(HLQMEM source, HLQMEM dest, TLQFilterFunction filter, float support, int threads = 0);
+bool ResampleDib(HLQMEM source, HLQMEM dest, TLQFilterFunction filter, float support, int threads = 0,
+                 TLQResampleMode mode = TLQResampleMode::Plain);

@@ -348,8 +348,9 @@ bool TLQImage::MakeDormant() {
     if (!locked || !dib->HasPixels()) return false;
     GetThumbnail();
     GetPreview();
-    // Pixels read from their file and unchanged since go back to it as they are.
-    if (dib->DormantFileIsCurrent()) return dib->AttachDib(nullptr);
+    // Pixels read from their file (a parked picture or the image's own source file) and
+    // unchanged since are simply dropped: the file gives them back.
+    if (dib->PixelsCanBeReadAgain()) return dib->AttachDib(nullptr);
     // A file that no longer holds these pixels is never read again.
     const QString stale = dib->DormantFile;
     const QString path = parkInNewFile(*dib);

@@ -9,6 +9,7 @@
 #include "shell/Main.h"
 #include "shell/Splash.h"
 #include "shell/ULPrev.h"
+#include "shell/ViewPrinting.h"
 
 int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfterMs) {
     auto splash = std::make_unique<TSplashDlg>(QApplication::applicationVersion());
@@ -16,9 +17,12 @@ int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfter
     splash->repaint();
     QCoreApplication::processEvents();
 
+    // The layout view prints, exports and pages by the program's printer.
+    InstallViewPrinting();
     TMainForm mainForm;  // creates the regions, commands and the progress hook
     InstallLayoutPreview(mainForm, *new TLPreviewForm);  // owned by the window's layout slot
     InstallConfiguration(mainForm);
+    InstallPrintCommands(mainForm);
     mainForm.SetCommandLineLayout(TMainForm::LayoutFromArguments(arguments));
     // A first start's placement; the configuration read at the first show replaces it.
     mainForm.ApplyWindowPlacement(TWindowPlacement{});

@@ -7,6 +7,7 @@
 
 #include "lang/LQLang.h"
 #include "platform/qt/QtMessageSink.h"
+#include "shell/LQCommandLine.h"
 #include "shell/Main.h"
 #include "shell/ProgramStart.h"
 
@@ -22,7 +23,9 @@ void printHelp() {
         "                     default: $LUMQUIL_LANG, else de\n"
         "  --quit-after MS    quit MS milliseconds after the main window is shown\n"
         "  --version          print the version and exit\n"
-        "  --help             print this help and exit\n");
+        "  --help             print this help and exit\n"
+        "\nJobs without a window:\n");
+    std::fputs(CommandLineJobHelp(), stdout);
 }
 
 struct Options {
@@ -62,6 +65,7 @@ Options parseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (IsCommandLineJob(argc, argv)) return RunCommandLineJob(argc, argv);
     const Options options = parseOptions(argc, argv);
     if (options.done) return options.exitCode;
 

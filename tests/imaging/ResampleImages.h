@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/MemBlock.h"
@@ -34,5 +35,19 @@ Image imageFromDib(HLQMEM dib);
 
 // Largest difference of any channel between two images of the same size.
 int maxChannelDifference(const Image& a, const Image& b);
+
+// A grey zone plate: concentric rings whose frequency grows linearly from the centre up to the
+// image's Nyquist frequency at the inscribed circle, grey beyond; every reduction has content
+// above its own Nyquist frequency to alias.
+Image zonePlate(int width, int height);
+// Peak signal-to-noise ratio in dB over all channels of two images of the same size
+// (infinity when equal).
+double psnr(const Image& a, const Image& b);
+// FNV-1a of the pixels, to tell images apart without keeping them.
+std::uint64_t pixelHash(const Image& image);
+// Binary PPM (P6) files, the form ImageMagick reads and writes without a colour profile. An
+// unreadable file gives an empty image.
+void writePpm(const std::string& path, const Image& image);
+Image readPpm(const std::string& path);
 
 }  // namespace lqtest

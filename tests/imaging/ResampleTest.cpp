@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -17,6 +18,7 @@
 #include "platform/Dib.h"
 #include "platform/MemBlock.h"
 #include "tests/imaging/ResampleImages.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -50,21 +52,29 @@ using Taps = std::vector<std::pair<int, double>>;   // (source index, weight)
 // single precision, as the resampler must, so that both agree on ties of the box filter), the
 // window widened by 1/scale when reducing (where the plain-distance weights make the extra taps
 // zero), reflection at the image border, clamped.
-std::vector<Taps> modelContributors(int m, int start, int n, int image, int filter) {
+// An anti-aliased reduction stretches the filter by 1/scale over that window and divides the
+// weights by their sum.
+std::vector<Taps> modelContributors(int m, int start, int n, int image, int filter,
+                                    TLQResampleMode mode = TLQResampleMode::Plain) {
     const double support = kModelSupport[filter];
     const float scale = n == 1 ? float(m) / float(n) : float(m - 1) / float(n - 1);
+    const bool stretched = mode == TLQResampleMode::Antialias && m > 1 && scale < 1;
     std::vector<Taps> lists(static_cast<std::size_t>(m));
     for (int i = 0; i < m; ++i) {
         const double centre = m == 1 ? float(n - 1) * 0.5f : float(i) / scale;
         const double window = m == 1 || scale >= 1 ? support : support / scale;
+        double sum = 0;
         for (int j = int(std::floor(centre - window)); j <= int(std::ceil(centre + window)); ++j) {
-            const double w = modelFilter(filter, centre - j);
+            const double w = modelFilter(filter, stretched ? (centre - j) * scale : centre - j);
             if (w == 0) continue;
             int k = start + j;
             if (k < 0) k = -k;
             else if (k >= image) k = 2 * image - 1 - k;
             lists[std::size_t(i)].emplace_back(std::clamp(k, 0, image - 1), w);
+            sum += w;
         }
+        if (stretched && sum != 0)
+            for (auto& tap : lists[std::size_t(i)]) tap.second /= sum;
     }
     return lists;
 }
@@ -75,9 +85,10 @@ double clampChannel(double sum) { return std::clamp(sum, 0.0, 255.0); }
 // bytes, which moves a result by at most half the sum of the vertical weights' magnitudes,
 // below 1 for every filter; so after the final rounding both agree within ±1 whatever the
 // ties, while any wrong tap or weight shows as a large difference on random images.
-Image modelResample(const Image& src, int left, int top, int width, int height, int dw, int dh, int filter) {
-    const std::vector<Taps> hx = modelContributors(dw, left, width, src.width, filter);
-    const std::vector<Taps> vy = modelContributors(dh, top, height, src.height, filter);
+Image modelResample(const Image& src, int left, int top, int width, int height, int dw, int dh, int filter,
+                    TLQResampleMode mode = TLQResampleMode::Plain) {
+    const std::vector<Taps> hx = modelContributors(dw, left, width, src.width, filter, mode);
+    const std::vector<Taps> vy = modelContributors(dh, top, height, src.height, filter, mode);
     std::vector<double> work(std::size_t(dw) * std::size_t(src.height) * 3);
     const auto workAt = [&](int x, int y, int c) -> double& { return work[(std::size_t(y) * std::size_t(dw) + std::size_t(x)) * 3 + std::size_t(c)]; };
     for (int y = 0; y < src.height; ++y)
@@ -104,11 +115,12 @@ struct Rect {
     int left = 0, top = 0, width = 0, height = 0;
 };
 
-Image resample(const Image& src, Rect r, int dw, int dh, int filter, int threads = 1) {
+Image resample(const Image& src, Rect r, int dw, int dh, int filter, int threads = 1,
+               TLQResampleMode mode = TLQResampleMode::Plain) {
     lqp::MemOwner s(lqtest::dibFromImage(src));
     lqp::MemOwner d(lqp::createDib(dw, dh, 24));
     const TLQResampleFilter* f = ResampleFilter(filter);
-    EXPECT_TRUE(ResampleDibRect(s.get(), r.left, r.top, r.width, r.height, d.get(), f->Function, f->Support, threads));
+    EXPECT_TRUE(ResampleDibRect(s.get(), r.left, r.top, r.width, r.height, d.get(), f->Function, f->Support, threads, mode));
     return lqtest::imageFromDib(d.get());
 }
 
@@ -134,6 +146,7 @@ TEST(Resample, AgreesWithDoublePrecisionModel) {
     std::mt19937 rng(20240521);
     std::uniform_int_distribution<int> extent(1, 40);
     std::uniform_int_distribution<int> destExtent(1, 90);
+    for (const TLQResampleMode mode : {TLQResampleMode::Plain, TLQResampleMode::Antialias})
     for (int filter = 1; filter <= kResampleFilterCount; ++filter) {
         for (int round = 0; round < 30; ++round) {
             const Image src = lqtest::randomImage(extent(rng), extent(rng), rng);
@@ -146,12 +159,75 @@ TEST(Resample, AgreesWithDoublePrecisionModel) {
             }
             const int dw = destExtent(rng), dh = destExtent(rng);
             const Image expected = modelResample(src, r.left, r.top, r.width ? r.width : src.width,
-                                                 r.height ? r.height : src.height, dw, dh, filter);
-            EXPECT_LE(lqtest::maxChannelDifference(expected, resample(src, r, dw, dh, filter)), 1)
-                << ResampleFilter(filter)->Name << ": " << src.width << "x" << src.height << " rect " << r.left << ","
-                << r.top << "," << r.width << "," << r.height << " -> " << dw << "x" << dh;
+                                                 r.height ? r.height : src.height, dw, dh, filter, mode);
+            EXPECT_LE(lqtest::maxChannelDifference(expected, resample(src, r, dw, dh, filter, 1, mode)), 1)
+                << ResampleFilter(filter)->Name << " mode " << int(mode) << ": " << src.width << "x" << src.height
+                << " rect " << r.left << "," << r.top << "," << r.width << "," << r.height << " -> " << dw << "x" << dh;
         }
     }
+}
+
+// ---- Reducing fine patterns: plain and anti-aliased --------------------------------------------
+
+// A zone plate of 1700 × 1190 pixels reduced 3.4 times to 500 × 350.
+const Image& zonePlateSource() {
+    static const Image source = lqtest::zonePlate(1700, 1190);
+    return source;
+}
+
+TEST(ResampleModes, PlainReductionKeepsItsOutputBitForBit) {
+    // The plain weights are what printing has always used; these hashes were taken from the
+    // resampler before the anti-aliased mode existed.
+    struct Case {
+        int filter;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {{2, 0x618150cd7b36632full}, {4, 0xe6d5e04a32cbd0d2ull}, {6, 0xd20c38013b3b3074ull}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.hash, lqtest::pixelHash(resample(zonePlateSource(), Rect{}, 500, 350, c.filter)))
+            << ResampleFilter(c.filter)->Name;
+        EXPECT_EQ(c.hash, lqtest::pixelHash(resample(zonePlateSource(), Rect{}, 500, 350, c.filter, 2, TLQResampleMode::Plain)))
+            << ResampleFilter(c.filter)->Name << " on two threads";
+    }
+}
+
+TEST(ResampleModes, AntialiasChangesNothingUnlessReducing) {
+    std::mt19937 rng(33);
+    const Image src = lqtest::randomImage(61, 47, rng);
+    struct Case {
+        int width, height;
+    };
+    // Enlarging, the same size, and a single destination pixel (the centre of the source).
+    const Case cases[] = {{61, 47}, {200, 47}, {61, 300}, {97, 131}, {1, 1}};
+    for (int filter = 1; filter <= kResampleFilterCount; ++filter)
+        for (const Case& c : cases)
+            EXPECT_EQ(resample(src, Rect{}, c.width, c.height, filter),
+                      resample(src, Rect{}, c.width, c.height, filter, 1, TLQResampleMode::Antialias))
+                << ResampleFilter(filter)->Name << " " << c.width << "x" << c.height;
+}
+
+TEST(ResampleModes, AntialiasedLanczosReductionAgreesWithImageMagick) {
+    // ImageMagick's -resize widens its Lanczos filter by the reduction and normalises the
+    // weights. It centres pixels where this resampler aligns corners, so away from the centre
+    // the two sample a ring a fraction of a pixel apart; the images still agree closely. The
+    // plain weights instead fold the rings beyond the output's Nyquist frequency back into
+    // coarse moiré.
+    const lqtest::TempDir dir;
+    const std::string in = dir.file("zone.ppm"), out = dir.file("zone-im.ppm");
+    lqtest::writePpm(in, zonePlateSource());
+    const auto im = lqtest::run("/usr/bin/convert " + lqtest::shellQuote(in) + " -filter Lanczos -resize 500x350! " +
+                                lqtest::shellQuote(out));
+    ASSERT_EQ(0, im.exitCode) << im.output;
+    const Image magick = lqtest::readPpm(out);
+    ASSERT_EQ(500, magick.width);
+    ASSERT_EQ(350, magick.height);
+    const double antialiased = lqtest::psnr(magick, resample(zonePlateSource(), Rect{}, 500, 350, 6, 1, TLQResampleMode::Antialias));
+    const double plain = lqtest::psnr(magick, resample(zonePlateSource(), Rect{}, 500, 350, 6));
+    RecordProperty("psnr_antialias_db", std::to_string(antialiased));
+    RecordProperty("psnr_plain_db", std::to_string(plain));
+    EXPECT_GE(antialiased, 33.0);
+    EXPECT_LT(plain, 25.0);
+    std::printf("zone plate 3.4x Lanczos3 vs ImageMagick: antialias %.2f dB, plain %.2f dB\n", antialiased, plain);
 }
 
 TEST(Resample, TinySourcesAndSinglePixelDestinations) {

@@ -140,20 +140,24 @@ TEST_F(ScaledCopy, PartRectangleIsKeptInsideTheImage) {
 TEST(ScaledTiles, SideBySideTilesEqualTheWholeImage) {
     // Halving 2047 pixels to 1024 maps every 512-pixel destination tile onto a source rectangle
     // of 1023 pixels starting at a multiple of 1024, so the tiles must reproduce the whole
-    // image exactly, also where their filters reach across the tile borders.
+    // image exactly, also where their filters reach across the tile borders: the plain filters
+    // and the anti-aliased ones, which reach twice as far.
     std::mt19937 rng(512);
     const std::unique_ptr<TLQDib> dib = dibOf(lqtest::randomImage(2047, 2047, rng));
-    for (int filter = 1; filter <= kResampleFilterCount; ++filter) {
-        const std::unique_ptr<TLQDib> whole = dib->MakeScaledCopy(1024, 1024, 0, 0, nullptr, filter);
-        ASSERT_TRUE(whole);
-        const Image wholePixels = pixelsOf(*whole);
-        for (int ty = 0; ty < 2; ++ty)
-            for (int tx = 0; tx < 2; ++tx) {
-                const std::unique_ptr<TLQDib> tile = dib->MakeScaledPart(512, 512, QRect(1024 * tx, 1024 * ty, 1023, 1023), nullptr, filter);
-                ASSERT_TRUE(tile);
-                EXPECT_EQ(wholePixels.crop(512 * tx, 512 * ty, 512, 512), pixelsOf(*tile))
-                    << ResampleFilter(filter)->Name << " tile " << tx << "," << ty;
-            }
+    for (const TLQResampleMode mode : {TLQResampleMode::Plain, TLQResampleMode::Antialias}) {
+        for (int filter = 1; filter <= kResampleFilterCount; ++filter) {
+            const std::unique_ptr<TLQDib> whole = dib->MakeScaledCopy(1024, 1024, 0, 0, nullptr, filter, mode);
+            ASSERT_TRUE(whole);
+            const Image wholePixels = pixelsOf(*whole);
+            for (int ty = 0; ty < 2; ++ty)
+                for (int tx = 0; tx < 2; ++tx) {
+                    const std::unique_ptr<TLQDib> tile =
+                        dib->MakeScaledPart(512, 512, QRect(1024 * tx, 1024 * ty, 1023, 1023), nullptr, filter, mode);
+                    ASSERT_TRUE(tile);
+                    EXPECT_EQ(wholePixels.crop(512 * tx, 512 * ty, 512, 512), pixelsOf(*tile))
+                        << ResampleFilter(filter)->Name << " tile " << tx << "," << ty << " mode " << int(mode);
+                }
+        }
     }
 }
 

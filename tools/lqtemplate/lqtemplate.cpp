@@ -3,13 +3,20 @@
 //   lqtemplate dump FILE   prints a template, layout, template set or pool set file, one field
 //                          per line
 //   lqtemplate check DIR   loads every template (*.qts) below DIR and names those that fail
+//   lqtemplate fill TEMPLATE OUT.qlt PHOTO...
+//                          makes a layout of a template: its image areas (numbered ones in
+//                          number order, then the others in list order) get the photos in
+//                          turn, the last photo repeated when there are fewer
 //
 // Exit status: 0 success, 1 a file failed to load (or check found no template), 2 usage.
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstring>
 #include <cstdio>
 #include <type_traits>
 
@@ -206,15 +213,38 @@ int check(const QString& root) {
     return checked > 0 && failed == 0 ? 0 : 1;
 }
 
+int fill(const QString& templatePath, const QString& out, const QStringList& photos) {
+    TLQTemplate t;
+    if (!t.LoadFromFile(templatePath)) return 1;
+    std::vector<TLQTemplateArea*> areas;
+    for (const auto& area : t.Areas)
+        if (area->IsImageArea()) areas.push_back(area.get());
+    std::stable_sort(areas.begin(), areas.end(), [](const TLQTemplateArea* a, const TLQTemplateArea* b) {
+        const auto key = [](const TLQTemplateArea* x) { return x->AreaNumber > 0 ? x->AreaNumber : INT32_MAX; };
+        return key(a) < key(b);
+    });
+    for (std::size_t i = 0; i < areas.size(); ++i)
+        areas[i]->SetImage(MakeImage(QFileInfo(photos[int(std::min(i, std::size_t(photos.size() - 1)))]).absoluteFilePath()));
+    QString error;
+    if (!t.SaveToFile(QFileInfo(out).absoluteFilePath(), 2, error)) {
+        std::fprintf(stderr, "lqtemplate: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%d image areas filled\n", int(areas.size()));
+    return 0;
+}
+
 int usage() {
-    std::fputs("usage: lqtemplate dump FILE\n       lqtemplate check DIR\n", stderr);
+    std::fputs("usage: lqtemplate dump FILE\n       lqtemplate check DIR\n"
+               "       lqtemplate fill TEMPLATE OUT.qlt PHOTO...\n", stderr);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return usage();
+    const bool filling = argc >= 5 && !std::strcmp(argv[1], "fill");
+    if (argc != 3 && !filling) return usage();
     // Messages name the file and the error; their leading words come from the catalog when
     // one is found, and a missing catalog is no reason to refuse.
     lqp::setMessageSink([](const lqp::Message&) { return lqp::MsgAnswer::Ok; });
@@ -228,5 +258,10 @@ int main(int argc, char** argv) {
     const QString target = QString::fromLocal8Bit(argv[2]);
     if (command == QStringLiteral("dump")) return dump(target);
     if (command == QStringLiteral("check")) return check(target);
+    if (filling) {
+        QStringList photos;
+        for (int i = 4; i < argc; ++i) photos << QString::fromLocal8Bit(argv[i]);
+        return fill(target, QString::fromLocal8Bit(argv[3]), photos);
+    }
     return usage();
 }
