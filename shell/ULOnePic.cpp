@@ -301,6 +301,19 @@ void TLOnePicForm::Turn(bool left) {
 
 // ---------------------------------------------------------------- red-eye correction
 
+int TLOnePicForm::RedEyeAutoAt(QPoint imagePoint) {
+    if (!FWorking) return 0;
+    const int corrected = AutoRedEye(*FWorking, imagePoint.x(), imagePoint.y(), Sensitivity(), ReplaceColor);
+    if (corrected == 0) {
+        lqp::showMessage(LangString(1200).toStdString());
+        return 0;
+    }
+    FRedEyeChanged = true;
+    buildDisplay();
+    FBox->update();
+    return corrected;
+}
+
 void TLOnePicForm::RedEyeFertig() {
     if (FRedEyeChanged) {
         if (FUndoOn && FRedEyeStart) FUndo = FRedEyeStart;
@@ -578,14 +591,7 @@ void TLOnePicForm::boxMouse(QMouseEvent* e) {
                 updateDisplayPixel(image);
             }
         } else if (Tool == rtAuto && press) {
-            const int corrected = AutoRedEye(*FWorking, image.x(), image.y(), Sensitivity(), ReplaceColor);
-            if (corrected == 0) {
-                lqp::showMessage(LangString(1200).toStdString());
-                return;
-            }
-            FRedEyeChanged = true;
-            buildDisplay();
-            FBox->update();
+            RedEyeAutoAt(image);
         }
         return;
     }

@@ -122,6 +122,9 @@ public:
     static int& Sensitivity();    // 0..255, 150 at start, kept while the program runs
     lqp::ColorRef ReplaceColor = 0;
     TRedEyeTool Tool = rtAuto;
+    // The Auto tool at a working-image point: answers the number of corrected pixels (none:
+    // the "no red eye here" message was shown).
+    int RedEyeAutoAt(QPoint imagePoint);
     void RedEyeFertig();
     void RedEyeAbbruch();
     void RedEyeUndo();
