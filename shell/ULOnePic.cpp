@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -103,6 +105,11 @@ TLOnePicForm::TLOnePicForm(TMainForm& main, TOnePicHost& host, QWidget* parent)
     FHandle->hide();
     FHandle->Sizable = false;
     FHandle->OnChange = [this](TInStretchHandle*) { frameChanged(); };
+    FHandle->FocusHandler().OnKeyDown = [this](int key, Qt::KeyboardModifiers modifiers) { cropKey(key, modifiers); };
+    FHandle->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FHandle, &QWidget::customContextMenuRequested, this, [this](QPoint p) { showFramePopup(FHandle->mapToGlobal(p)); });
+    FPopup = new QMenu(this);
+    FPopup->setObjectName("ActImagePop");
 
     FOverview = new TSEffekt0Form(*this);
     FSliders = new TSEffekt1Form(*this);
@@ -595,6 +602,10 @@ void TLOnePicForm::boxMouse(QMouseEvent* e) {
         }
         return;
     }
+    if (press && e->button() == Qt::RightButton && FHandle->Attached() && FHandle->isVisible()) {
+        showFramePopup(e->globalPosition().toPoint());
+        return;
+    }
     if (FStep == 7 && press) {
         if (e->button() == Qt::LeftButton && !(FHandle->Attached() && FHandle->isVisible())) {
             const std::optional<TLQFrame> format = FHost.SelectedFormat();
@@ -731,6 +742,64 @@ void TLOnePicForm::CutMove(int dx, int dy, int grow) {
     }
     FHandle->SetFrame(f);
     frameChanged();
+}
+
+void TLOnePicForm::cropKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (FStep != 7 || (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) return;
+    switch (key) {
+    case Qt::Key_Return: case Qt::Key_Enter: Cut(); break;
+    case Qt::Key_Left: CutMove(-1, 0, 0); break;
+    case Qt::Key_Right: CutMove(1, 0, 0); break;
+    case Qt::Key_Up: CutMove(0, -1, 0); break;
+    case Qt::Key_Down: CutMove(0, 1, 0); break;
+    case Qt::Key_Plus: CutMove(0, 0, 1); break;
+    case Qt::Key_Minus: CutMove(0, 0, -1); break;
+    case Qt::Key_Delete:
+        if (FOriginStep != 3) CutDelete();
+        break;
+    default: break;
+    }
+}
+
+QStringList TLOnePicForm::PropertiesLines() const {
+    QStringList lines;
+    if (!FWorking) return lines;
+    const QRect f = FHandle->Frame();
+    auto pair = [](int text, double a, double b, const QString& unit) {
+        return LangString(text) + "\t" + QString::number(Round(a)) + " x " + QString::number(Round(b)) + unit;
+    };
+    const QString pixel = QStringLiteral(" Pixel");
+    lines << LangString(1295) + "\t" + QString::number(FWorking->Width()) + " x " + QString::number(FWorking->Height()) + pixel;
+    lines << pair(1300, (f.width() - 4) * HScale(), (f.height() - 4) * VScale(), pixel);
+    lines << pair(1301, (f.left() + 2) * HScale(), (f.top() + 2) * VScale(), pixel);
+    lines << pair(1302, (f.left() + f.width() - 2) * HScale(), (f.top() + f.height() - 2) * VScale(), pixel);
+    if (FCropFormat && FCropFormat->Width > 0 && FCropFormat->Height > 0) {
+        const bool inch = Options().Unit == 2;
+        const double k = inch ? 1 / 2.54 : 1;
+        lines << QString();
+        lines << LangString(1303) + "\t" + QString::number(FCropFormat->Width * k, 'f', 2) + " x " +
+                     QString::number(FCropFormat->Height * k, 'f', 2) + (inch ? " inch" : " cm");
+        const int resolution = OutputResolution();
+        const double cropWidth = Round(HScale() * (f.width() - 5));
+        const int enlargement = cropWidth > 0 ? Round(FCropFormat->Width * 100 / (cropWidth / resolution * 2.54)) : 0;
+        lines << LangString(1304) + " (" + QString::number(resolution) + "dpi):\t" + QString::number(enlargement) + " %";
+    }
+    return lines;
+}
+
+void TLOnePicForm::showFramePopup(QPoint global) {
+    FPopup->clear();
+    if (FHandle->Sizable && FStep == 7) {
+        QAction* del = FPopup->addAction(QStringLiteral("&löschen"), this, [this] { CutDelete(); });
+        del->setEnabled(FOriginStep != 3);
+        FPopup->addSeparator();
+    }
+    QMenu* properties = FPopup->addMenu(QStringLiteral("E&igenschaften"));
+    for (const QString& line : PropertiesLines()) {
+        if (line.isEmpty()) properties->addSeparator();
+        else properties->addAction(line);
+    }
+    FPopup->popup(global);
 }
 
 // ---------------------------------------------------------------- events

@@ -27,6 +27,7 @@
 #include "platform/Color.h"
 #include "shell/SEffects.h"
 
+class QMenu;
 class QScrollArea;
 class QToolButton;
 class TInStretchHandle;
@@ -135,6 +136,11 @@ public:
     void CutDelete();             // "Löschen"
     void CutMove(int dx, int dy, int grow);
     QRect CropRect() const { return FLastCrop; }
+    // The lines of the frame's "E&igenschaften" menu: the image's size, the frame's size and
+    // corners in working-image pixels and, with a crop format, the format and the enlargement.
+    QStringList PropertiesLines() const;
+    // The frame's menu as it is opened (right button on the picture or the frame).
+    QMenu* FramePopup() const { return FPopup; }
     std::optional<TLQFrame> CropFormat() const { return FCropFormat; }
 
     // The forms of the steps.
@@ -153,6 +159,8 @@ private:
     void paintBox(QPainter& painter);
     void boxMouse(QMouseEvent* event);
     void frameChanged();
+    void cropKey(int key, Qt::KeyboardModifiers modifiers);
+    void showFramePopup(QPoint global);
     bool makeWorkingImage();
     void buildDisplay();
     void updateDisplayPixel(QPoint imagePoint);
@@ -195,6 +203,7 @@ private:
     TInStretchHandle* FHandle = nullptr;
     QToolButton* FZoomInBtn = nullptr;
     QToolButton* FZoomOutBtn = nullptr;
+    QMenu* FPopup = nullptr;
     QPointer<TSEffekt0Form> FOverview;
     QPointer<TSEffekt1Form> FSliders;
     QPointer<TSEffekt6Form> FRedEye;

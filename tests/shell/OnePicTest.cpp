@@ -2,6 +2,7 @@
 // and sliders, clicks on the picture, the main window's zoom commands.
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +25,8 @@
 #include "shell/SEffects.h"
 #include "shell/ULOnePic.h"
 #include "tests/shell/ShellFixture.h"
+#include "model/LQMeasures.h"
+#include "shell/MainStatusBar.h"
 #include "view/ISHandle.h"
 
 namespace {
@@ -525,6 +528,64 @@ TEST_F(OnePic, CutOutInTheFormatsProportions) {
     TLQImage& made = *host.added[0];
     EXPECT_EQ(made.Dib()->Width(), view->CropRect().width());
     EXPECT_EQ(host.left, std::vector<int>{3});  // started from the layout step: back there
+}
+
+TEST_F(OnePic, CropFrameByMouseAndKeysWithItsFacts) {
+    Options().DrawQuality = 2;  // the display bitmap at full size, so zoom 0.25 shows a quarter
+    host.format = TLQFrame{"10 x 15", 10, 15};
+    open(gradient(1600, 1200), 7);
+    view->SetZoom(0.25f);
+    ASSERT_EQ(view->PicBox()->size(), QSize(400, 300));
+    // Step 7 starts without a frame; the first left press on the picture makes one, the drag
+    // pulls it open.
+    EXPECT_FALSE(view->Handle()->isVisible());
+    QTest::mousePress(view->PicBox(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(view->PicBox(), QPoint(100, 140));
+    QTest::mouseRelease(view->PicBox(), Qt::LeftButton, {}, QPoint(100, 140));
+    ASSERT_TRUE(view->Handle()->isVisible());
+    QRect frame = view->Handle()->Frame();
+    // Make it 105 pixels wide, as a person would with the "größer"/"kleiner" keys.
+    view->Handle()->FocusHandler().setFocus();
+    while (frame.width() != 105) {
+        QTest::keyClick(&view->Handle()->FocusHandler(), frame.width() < 105 ? Qt::Key_Plus : Qt::Key_Minus);
+        const QRect next = view->Handle()->Frame();
+        ASSERT_NE(next.width(), frame.width());
+        frame = next;
+    }
+    EXPECT_NEAR(double(frame.width()) / frame.height(), 10.0 / 15, 0.02);  // the format's proportions
+    EXPECT_EQ(view->CropRect().width(), 400);
+    const QString hint = form->MainStatusBar()->HintShown();
+    EXPECT_TRUE(hint.contains(QStringLiteral(") 400x"))) << hint.toStdString();
+    const int enlargement = Round(10 * 100 / (400.0 / OutputResolution() * 2.54));
+    EXPECT_TRUE(hint.endsWith(QString::number(enlargement) + " %")) << hint.toStdString();
+    if (OutputResolution() == 300) EXPECT_EQ(enlargement, 295);
+    const QStringList lines = view->PropertiesLines();
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_TRUE(lines[0].endsWith("\t1600 x 1200 Pixel"));
+    EXPECT_TRUE(lines[5].endsWith("10.00 x 15.00 cm")) << lines[5].toStdString();
+    // The arrow keys move the frame; Enter cuts.
+    const QRect before = view->CropRect();
+    QTest::keyClick(&view->Handle()->FocusHandler(), Qt::Key_Right);
+    EXPECT_EQ(view->CropRect().left(), before.left() + 4);
+    QTest::keyClick(&view->Handle()->FocusHandler(), Qt::Key_Return);
+    ASSERT_EQ(host.added.size(), 1u);
+    EXPECT_EQ(host.added[0]->Dib()->Width(), 400);
+}
+
+TEST_F(OnePic, ZoomToolZoomsAroundThePointAndRightClickFits) {
+    open(gradient(300, 200), 16);
+    chooseTool(TLOnePicForm::rtZoom);
+    QTest::mouseClick(view->PicBox(), Qt::LeftButton, {}, boxPoint({150, 100}));
+    EXPECT_FALSE(view->FitToWindow());
+    // It zooms in until 25 display pixels span the window or zooming in is refused (above 10).
+    const double span = double(view->Scroll()->viewport()->width()) / view->PicBox()->width() * view->DisplayBitmap().width();
+    EXPECT_TRUE(span <= 25 || view->Zoom() > 10) << span << " " << view->Zoom();
+    EXPECT_GT(view->Zoom(), 9);
+    // The clicked point is in the middle of the window.
+    const int middle = view->Scroll()->horizontalScrollBar()->value() + view->Scroll()->viewport()->width() / 2;
+    EXPECT_NEAR(middle / view->Zoom(), 150, 6);
+    QTest::mouseClick(view->PicBox(), Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(view->FitToWindow());
 }
 
 }  // namespace
