@@ -24,47 +24,14 @@
 #include "shell/LQEditRules.h"
 #include "shell/SEffects.h"
 #include "shell/ULOnePic.h"
-#include "tests/shell/ShellFixture.h"
+#include "tests/shell/OnePicFixture.h"
 #include "model/LQMeasures.h"
 #include "shell/MainStatusBar.h"
 #include "view/ISHandle.h"
 
 namespace {
 
-// The rest of the shell as the view sees it: records what it is handed.
-class TestHost : public TOnePicHost {
-public:
-    void AddEditedImage(TLQImageRef image, int originStep) override {
-        added.push_back(image);
-        origins.push_back(originStep);
-    }
-    void LeaveTo(int step) override { left.push_back(step); }
-    std::optional<TLQFrame> SelectedFormat() override { return format; }
-
-    std::vector<TLQImageRef> added;
-    std::vector<int> origins;
-    std::vector<int> left;
-    std::optional<TLQFrame> format;
-};
-
-std::unique_ptr<TLQDib> dibOf(const QImage& image) {
-    auto dib = std::make_unique<TLQDib>();
-    dib->AttachHandle(rv::RVTDib::DdbtoDib(image.convertToFormat(QImage::Format_RGB32)));
-    return dib;
-}
-
-QImage pixelsOf(TLQDib& dib) {
-    TLQDibLock lock(dib);
-    return dib.ToQImage(0, dib.Height());
-}
-
-// A colourful picture: gradients in each channel, so every effect changes it.
-QImage gradient(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(40 + x * 170 / w, 60 + y * 150 / h, 30 + (x + y) * 100 / (w + h)));
-    return image;
-}
+using namespace onepictest;
 
 struct Pupil {
     QPoint centre;
@@ -251,7 +218,9 @@ TEST_F(OnePic, SharpnessSliderAndFertigWithoutChange) {
         slide(view->SliderForm()->Slider(1), position);
         TLQDib expected;
         ASSERT_TRUE(expected.Assign(*view->WorkingImage()));
-        if (amount != 0) ASSERT_TRUE(expected.Sharpen(amount));
+        if (amount != 0) {
+            ASSERT_TRUE(expected.Sharpen(amount));
+        }
         click(view->SliderForm(), "DoneBtn");
         EXPECT_EQ(pixelsOf(*view->WorkingImage()), pixelsOf(expected)) << position;
     }
@@ -426,30 +395,6 @@ TEST_F(OnePic, TheViewHoldsItsPoolImageAndFinishingMakesANewOne) {
     EXPECT_EQ(view->PoolImage(), nullptr);  // the edit ended and let go of the image
 }
 
-TEST_F(OnePic, FullSizeWorkRunsOffTheInterfaceThreadAndCanBeCancelled) {
-    open(gradient(50, 40));
-    const QImage before = pixelsOf(*view->WorkingImage());
-    std::atomic<bool> otherThread{false};
-    const QThread* ui = QThread::currentThread();
-    QTimer::singleShot(50, form.get(), [this] { QTest::mouseClick(form->AbortButton(), Qt::LeftButton); });
-    const bool done = view->ApplyEffect([&](TLQDib& dib) {
-        otherThread = QThread::currentThread() != ui;
-        for (int i = 0; i < 1000; ++i) {
-            if (!ReportProgress(&dib, 10 + i % 80, QStringLiteral("Warten"))) return false;  // cancelled
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return dib.Invert();
-    });
-    EXPECT_TRUE(otherThread.load());
-    EXPECT_FALSE(done);
-    EXPECT_EQ(pixelsOf(*view->WorkingImage()), before);
-    EXPECT_FALSE(view->Modified());
-    EXPECT_FALSE(view->Busy());
-    // Without a cancel the same work lands.
-    EXPECT_TRUE(view->ApplyEffect([](TLQDib& dib) { return dib.Invert(); }));
-    EXPECT_NE(pixelsOf(*view->WorkingImage()), before);
-}
-
 TEST_F(OnePic, DisplayBitmapZoomAndFit) {
     SetScreenSizeSource([] { return QSize(1024, 768); });
     Options().DrawQuality = 0;
@@ -558,7 +503,9 @@ TEST_F(OnePic, CropFrameByMouseAndKeysWithItsFacts) {
     EXPECT_TRUE(hint.contains(QStringLiteral(") 400x"))) << hint.toStdString();
     const int enlargement = Round(10 * 100 / (400.0 / OutputResolution() * 2.54));
     EXPECT_TRUE(hint.endsWith(QString::number(enlargement) + " %")) << hint.toStdString();
-    if (OutputResolution() == 300) EXPECT_EQ(enlargement, 295);
+    if (OutputResolution() == 300) {
+        EXPECT_EQ(enlargement, 295);
+    }
     const QStringList lines = view->PropertiesLines();
     ASSERT_EQ(lines.size(), 7);
     EXPECT_TRUE(lines[0].endsWith("\t1600 x 1200 Pixel"));
