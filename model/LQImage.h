@@ -225,3 +225,7 @@ QString TempImageFolder();
 // unless a source replaces it.
 void SetScreenSizeSource(std::function<QSize()> source);
 QSize ScreenSize();
+// The size a picture of w × h pixels is shown at under a drawing quality: 0 reduces a picture
+// of more pixels than a quarter of the screen so that its longer side is at most half the
+// screen's, 1 does the same against the whole screen, 2 (and any other value) keeps it.
+QSize ScreenFriendlySize(int w, int h, int mode);

@@ -129,17 +129,7 @@ QSize gLastScreen(1920, 1080);  // what the user-interface thread saw last
 // The preview size for an image of w × h pixels under the preview mode; a masked image is
 // previewed at full size.
 QSize previewSize(int w, int h, bool masked) {
-    const int mode = ModelSettings().PreviewMode;
-    if ((mode != 0 && mode != 1) || masked || w <= 0 || h <= 0) return {w, h};
-    const QSize screen = ScreenSize();
-    const double share = mode == 0 ? 2 : 1;  // half or all of the screen's width or height
-    if (double(w) * h <= double(screen.width()) * screen.height() / (share * share)) return {w, h};
-    if (h < w) {
-        const int width = Round(std::min(double(w), screen.width() / share));
-        return {width, Round(double(h) * width / w)};
-    }
-    const int height = Round(std::min(double(h), screen.height() / share));
-    return {Round(double(w) * height / h), height};
+    return masked ? QSize(w, h) : ScreenFriendlySize(w, h, ModelSettings().PreviewMode);
 }
 
 // `dib` drawn scaled into a new white bitmap of `size`; null when the bitmap can't be made.
@@ -198,6 +188,19 @@ QString claimDormantFile(const QString& folder) {
 }
 
 }  // namespace
+
+QSize ScreenFriendlySize(int w, int h, int mode) {
+    if ((mode != 0 && mode != 1) || w <= 0 || h <= 0) return {w, h};
+    const QSize screen = ScreenSize();
+    const double share = mode == 0 ? 2 : 1;  // half or all of the screen's width or height
+    if (double(w) * h <= double(screen.width()) * screen.height() / (share * share)) return {w, h};
+    if (h < w) {
+        const int width = Round(std::min(double(w), screen.width() / share));
+        return {width, Round(double(h) * width / w)};
+    }
+    const int height = Round(std::min(double(h), screen.height() / share));
+    return {Round(double(w) * height / h), height};
+}
 
 // ---- Screen ---------------------------------------------------------------------------------
 
