@@ -15,6 +15,7 @@ int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfter
     QCoreApplication::processEvents();
 
     TMainForm mainForm;  // creates the regions, commands and the progress hook
+    mainForm.InstallImagePool();
     mainForm.SetCommandLineLayout(TMainForm::LayoutFromArguments(arguments));
     // A first start's placement; the configuration read at the first show replaces it.
     mainForm.ApplyWindowPlacement(TWindowPlacement{});
