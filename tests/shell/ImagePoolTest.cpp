@@ -379,3 +379,33 @@ TEST_F(Pool, ThePropertiesShowThePrintedSizeAt300Dpi) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Pool, ClosingTheProgramAsksAboutUnsavedPicturesBeforeThePoolGoes) {
+    for (int i = 0; i < 2; ++i) {
+        TLQImageRef image = MakeImage(TPImagesForm::GenerateName());
+        image->Dib()->AttachHandle(rv::RVTDib::CreateDib(8, 8, 24));
+        pool->AddImage(image);
+    }
+    QString asked;
+    onNextDialog([&](QWidget* w) {
+        asked = w->objectName();
+        clickResult(w, 2);
+    });
+    EXPECT_FALSE(form->CloseQuery());
+    EXPECT_EQ(asked, QStringLiteral("TDlgQuestSaveImg"));
+    EXPECT_EQ(pool->PoolCount(), 2);
+    // "&Einzelbestätigung", then "&Verwerfen" for each: the pool may go.
+    onNextDialog([&](QWidget* w) {
+        onNextDialog([&](QWidget* first) {
+            onNextDialog([](QWidget* second) { clickResult(second, 1); });
+            clickResult(first, 1);
+        });
+        clickResult(w, 4);
+    });
+    EXPECT_TRUE(form->CloseQuery());
+    EXPECT_EQ(pool->PoolCount(), 0);
+}
+
+}  // namespace
