@@ -896,13 +896,14 @@ void TPoolGrid::PaintCell(QPainter& painter, int index) {
     const int cw = FPool.FColumnWidth;
     const QRect box(cell.left() + 4, cell.top() + 4, cw - 8, cw - 8);
     const QImage thumb = thumbnailOf(image);
-    if (!thumb.isNull()) painter.drawImage(FitRect(box, thumb.width(), thumb.height()), thumb);
+    if (!thumb.isNull())
+        painter.drawImage(FitRect(QRect(QPoint(0, 0), box.size()), thumb.width(), thumb.height()).translated(box.topLeft()), thumb);
     const QRect caption(cell.left() + 2, cell.top() + cw, cw - 16, 18);
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(8);
     painter.setFont(font);
     painter.setPen(marked ? pal.color(QPalette::HighlightedText) : Qt::black);
-    painter.drawText(caption, Qt::AlignCenter, sizeCaption(image));
+    painter.drawText(caption, Qt::AlignCenter, painter.fontMetrics().elidedText(sizeCaption(image), Qt::ElideRight, caption.width()));
     if (const TLQFit fit = FPool.FitOfImage(&image); fit != TLQFit::None) {
         const QRect mark(cell.right() - 12, cell.top() + cw + 5, 8, 8);
         painter.fillRect(mark, fitColour(fit));
