@@ -156,6 +156,15 @@ QImage drawnInto(TLQDib& dib, const QSize& size) {
     return bitmap;
 }
 
+// The thumbnail of `dib` at `size`: every thumbnail pixel averages the picture's pixels it
+// covers. (Drawing samples one pixel of each, which turns the fine detail of a photo 20 to 50
+// times larger than its thumbnail into noise.) Null when a bitmap can't be made.
+QImage thumbnailInto(TLQDib& dib, const QSize& size) {
+    const QImage whole = dib.ToQImage(0, dib.Height());
+    if (whole.isNull()) return drawnInto(dib, size);
+    return whole.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+}
+
 // `dib` at `size` drawn through its mask: alpha = 255 − the stretched mask's grey, fully
 // transparent pixels black. Null when a bitmap can't be made.
 QImage maskedInto(TLQDib& dib, const QSize& size) {
@@ -278,7 +287,7 @@ QImage TLQImage::GetThumbnail() {
     const bool fits = !have.isNull() && (size.width() == tw || size.height() == th || size.width() == th || size.height() == tw);
     if (!dib->HasPixels() || fits) return have;
     const QRect box = FitRect(QRect(0, 0, tw, th), dib->Width(), dib->Height());
-    const QImage thumbnail = drawnInto(*dib, box.size());
+    const QImage thumbnail = thumbnailInto(*dib, box.size());
     if (thumbnail.isNull()) return have;
     part.Put(&TLQDibPart::Thumbnail, thumbnail, dib.get());
     return thumbnail;
@@ -379,9 +388,12 @@ bool TLQImage::LoadPicture(const QString& path) {
         small.OnProgress = dib->OnProgress;
         if (dib->LoadPreviewOf(path, wanted, small)) {
             const int w = dib->Width(), h = dib->Height();
-            const QImage thumbnail =
-                drawnInto(small, FitRect(QRect(0, 0, settings.ThumbWidth, settings.ThumbHeight), w, h).size());
             const QImage preview = drawnInto(small, previewSize(w, h, false));
+            // The thumbnail averages the preview, which is already several times its size.
+            const QSize thumbSize = FitRect(QRect(0, 0, settings.ThumbWidth, settings.ThumbHeight), w, h).size();
+            const QImage thumbnail = preview.size().expandedTo(thumbSize) == preview.size()
+                                         ? preview.scaled(thumbSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                         : thumbnailInto(small, thumbSize);
             part.DropBitmaps();
             part.Put(&TLQDibPart::Thumbnail, thumbnail, dib.get());
             part.Put(&TLQDibPart::Preview, preview, dib.get());

@@ -146,7 +146,10 @@ struct Decoder {
         cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
         cinfo.scale_num = 1;
         cinfo.scale_denom = unsigned(denominator);
-        if (denominator > 1) cinfo.dct_method = JDCT_IFAST;  // a preview: speed over the last bit
+        if (denominator > 1) {  // a preview: speed over the last bit
+            cinfo.dct_method = JDCT_IFAST;
+            cinfo.do_fancy_upsampling = FALSE;
+        }
         jpeg_calc_output_dimensions(&cinfo);
         return dib.create(cinfo.output_width, cinfo.output_height);
     }

@@ -15,24 +15,13 @@ ninja -C build pool-import-bench >/dev/null
 if [ "$(ls "$out/photos" | wc -l)" -lt 100 ]; then
   # Ten different photos, each written ten times with its own quality so that no two files
   # are alike (the decoder cannot be helped by a cache of equal files).
-  /usr/bin/python3 - "$out/photos" <<'PY'
-import random, sys
-from PIL import Image
-out = sys.argv[1]
+  PYTHONPATH=bench /usr/bin/python3 - "$out/photos" <<'PY'
+import sys
+from photo import photo
 for p in range(10):
-    random.seed(p)
-    small = Image.new('RGB', (300, 200))
-    px = small.load()
-    for y in range(200):
-        for x in range(300):
-            px[x, y] = (int(128 + 90 * ((x / 300) - 0.5) + random.randint(-25, 25)),
-                        int(120 + 70 * ((y / 200) - 0.5) + random.randint(-25, 25)),
-                        int(90 + 40 * p / 10 + random.randint(-35, 35)))
-    big = small.resize((6000, 4000), Image.BICUBIC)
-    noise = Image.effect_noise((6000, 4000), 20).convert('RGB')
-    photo = Image.blend(big, noise, 0.1)
+    picture = photo(6000, 4000, seed=p, tint=4 * p)
     for q in range(10):
-        photo.save(f'{out}/photo{p}{q}.jpg', quality=85 + q)
+        picture.save(f'{sys.argv[1]}/photo{p}{q}.jpg', quality=85 + q)
 PY
 fi
 thumb=120
