@@ -295,17 +295,26 @@ void TPImagesForm::Relayout() {
     } else {
         FColumnWidth = std::max(24, (width - 20) / setting);
     }
+    // Filtering sorts the list: marks, the current picture and the anchor follow their pictures.
+    std::vector<const TLQImage*> marks;
+    for (int i : MarkedIndices()) marks.push_back(FList[i]);
+    const TLQImage* current = CurrentImage();
+    const TLQImage* anchor = PoolImage(FAnchor);
     FList.ApplyFilter();
+    FMarks.assign(std::size_t(FList.Count()), false);
+    for (const TLQImage* m : marks)
+        if (const int i = IndexOf(m); i >= 0) FMarks[std::size_t(i)] = true;
+    FCurrent = IndexOf(current);
+    FAnchor = IndexOf(anchor);
     TLQModelSettings settings = ModelSettings();
     if (settings.ThumbWidth != FColumnWidth - 8 || settings.ThumbHeight != FColumnWidth - 8) {
         settings.ThumbWidth = settings.ThumbHeight = FColumnWidth - 8;
         SetModelSettings(settings);
     }
-    FMarks.resize(std::size_t(FList.Count()), false);
     const int n = FList.VisibleCount;
     FColumns = n == 0 ? 1 : std::min(n, columns);
     FRows = n == 0 ? 1 : (n - 1) / columns + 1;
-    if (FCurrent >= n) FCurrent = n > 0 ? 0 : -1;
+    if (FCurrent < 0 || FCurrent >= n) FCurrent = n > 0 ? 0 : -1;
     if (FAnchor >= n) FAnchor = -1;
     FGrid->resize(std::max(FColumns * FColumnWidth, width), FRows * (FColumnWidth + 20));
     SetMarkMode(false);

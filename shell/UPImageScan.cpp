@@ -26,9 +26,16 @@ bool TLQScanner::Start(std::function<void()> work) {
     if (FBusy) return false;
     if (FThread.joinable()) FThread.join();  // ended already: its last call has arrived
     FBusy = true;
+    // The hook runs the event loop, so this may be called while the old job delivers a report:
+    // then it is kept until the scanner goes.
+    if (FDelivering > 0 && FJob) FRetired.push_back(std::move(FJob));
+    else FRetired.clear();
     FJob = std::make_unique<TLQJobProgress>(this, [this](int percent, const QString& text) {
         // The program's hook shows it and answers the user's abort.
-        if (!ReportProgress(nullptr, percent, text)) Cancel();
+        ++FDelivering;
+        const bool go = ReportProgress(nullptr, percent, text);
+        --FDelivering;
+        if (!go) Cancel();
     });
     FThread = std::thread(std::move(work));
     return true;

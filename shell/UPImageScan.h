@@ -61,6 +61,8 @@ private:
 
     std::thread FThread;
     std::unique_ptr<TLQJobProgress> FJob;  // kept until the next job: a report may be delivering
+    std::vector<std::unique_ptr<TLQJobProgress>> FRetired;  // jobs replaced while delivering
+    int FDelivering = 0;
     bool FBusy = false;
 };
 

@@ -409,3 +409,21 @@ TEST_F(Pool, ClosingTheProgramAsksAboutUnsavedPicturesBeforeThePoolGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Pool, MarksAndTheCurrentPictureFollowTheirPicturesWhenThePoolIsSorted) {
+    TLQImage* c = load(QStringLiteral("c.bmp"));
+    load(QStringLiteral("a.bmp"));
+    TLQImage* b = load(QStringLiteral("b.bmp"));
+    click(0);
+    click(2, Qt::ControlModifier);
+    ASSERT_EQ(pool->CurrentImage(), b);
+    pool->SortBy(1);  // "&Name"
+    ASSERT_EQ(pool->PoolImage(2), c);
+    EXPECT_EQ(marked(*pool), std::vector<int>({1, 2}));
+    EXPECT_EQ(pool->CurrentImage(), b);
+    EXPECT_EQ(pool->PoolImage(pool->Anchor()), b);
+}
+
+}  // namespace
