@@ -14,8 +14,9 @@ namespace rv {
 
 namespace {
 
-// SANE is one set of process-wide state: initialised once, left at exit, every call under
-// this lock.
+// SANE is one set of process-wide state: initialised once, every call under this lock. It is
+// not left with sane_exit: that unloads the backends, whose own allocations then show up as
+// leaks of an unknown module, and the process's end closes what they hold anyway.
 std::recursive_mutex& saneLock() {
     static std::recursive_mutex lock;
     return lock;
@@ -24,12 +25,7 @@ std::recursive_mutex& saneLock() {
 bool saneReady() {
     static const bool ready = [] {
         SANE_Int version = 0;
-        if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) return false;
-        std::atexit([] {
-            const std::lock_guard lock(saneLock());
-            sane_exit();
-        });
-        return true;
+        return sane_init(&version, nullptr) == SANE_STATUS_GOOD;
     }();
     return ready;
 }
