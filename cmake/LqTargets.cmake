@@ -11,7 +11,9 @@ function(lq_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE lqtest_main ${T_LIBS})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set(env "QT_QPA_PLATFORM=offscreen;LQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};LQ_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # Scanners: SANE's test backend alone (devices test:0 and test:1), never the machine's.
+  file(WRITE ${PROJECT_BINARY_DIR}/sane/dll.conf "test\n")
+  set(env "QT_QPA_PLATFORM=offscreen;LQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};LQ_BINARY_DIR=${PROJECT_BINARY_DIR};SANE_CONFIG_DIR=${PROJECT_BINARY_DIR}/sane")
   list(APPEND env ${T_ENV})
   if(LQ_TSAN)
     # Qt is not built with the sanitizer: what its own code allocates, frees and copies (for

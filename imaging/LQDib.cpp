@@ -302,6 +302,19 @@ bool TLQDib::DetectFormat(const QString& FileName, QString& TypeName) {
     return true;
 }
 
+namespace {
+
+// When a picture was taken: the camera's EXIF date when it wrote one, else the file's
+// modification time; invalid when neither is known.
+QDateTime dateOf(const std::string& file, const rv::JpegFacts& facts) {
+    const QDateTime taken = QDateTime::fromString(QString::fromStdString(facts.dateTime), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    if (taken.isValid()) return taken;
+    if (const auto time = lqp::modificationTime(file)) return QDateTime::fromMSecsSinceEpoch(*time / 1000000);
+    return {};
+}
+
+}  // namespace
+
 bool TLQDib::LoadFromFile(const QString& FileName) {
     if (!QFileInfo::exists(FileName)) throw rv::ERVError("Input filename isn't valid");
     const TLQDibLock locked(*this);
@@ -310,8 +323,9 @@ bool TLQDib::LoadFromFile(const QString& FileName) {
     BusyCursor busy;
     const std::string file = path(FileName);
     HLQMEM dib = nullptr;
+    rv::JpegFacts facts;
     try {
-        if (type == "JPEG") dib = rv::rdjpgfiledib(file, progress());
+        if (type == "JPEG") dib = rv::rdjpgfiledib(file, progress(), &facts);
         else if (type == "PNG") dib = rv::rdpngfiledib(file, progress());
         else if (type == "BMP") dib = rv::rdbmpfiledib(file, progress());
         else if (type == "PCX") dib = rv::rdpcxfiledib(file, progress());
@@ -325,8 +339,35 @@ bool TLQDib::LoadFromFile(const QString& FileName) {
         rv::RVSetLastError(rv::kRVErrNoMemory, "Can't allocate memory");
     }
     if (!attachResult(dib)) return false;
-    if (const auto time = lqp::modificationTime(file))
-        FDateTime = QDateTime::fromMSecsSinceEpoch(*time / 1000000);
+    if (const QDateTime date = dateOf(file, facts); date.isValid()) FDateTime = date;
+    return true;
+}
+
+bool TLQDib::LoadPreviewOf(const QString& FileName, const rv::WantedSize& wanted, TLQDib& preview) {
+    if (!QFileInfo::exists(FileName)) throw rv::ERVError("Input filename isn't valid");
+    const TLQDibLock locked(*this);
+    // Asked quietly: a file that is no JPEG is LoadFromFile's to report.
+    rv::RVFileInfo info;
+    if (!ExtensionType(FileName).isEmpty() || !rv::fileinfo(path(FileName), info) || info.type != "JPEG") return false;
+    BusyCursor busy;
+    const std::string file = path(FileName);
+    rv::JpegFacts facts;
+    HLQMEM small = nullptr;
+    try {
+        small = rv::rdjpgfiledibreduced(file, wanted, &facts, progress());
+    } catch (const std::bad_alloc&) {
+        rv::RVSetLastError(rv::kRVErrNoMemory, "Can't allocate memory");
+    }
+    if (!small || !preview.AttachHandle(small)) return false;
+    AttachDib(nullptr);
+    FWidth = facts.width;
+    FHeight = facts.height;
+    FBits = 24;
+    FPendingAngle = 0;
+    FWoken = false;
+    DormantFile = FileName;
+    if (const QDateTime date = dateOf(file, facts); date.isValid()) FDateTime = date;
+    Changed();
     return true;
 }
 

@@ -31,6 +31,7 @@
 #include "platform/Color.h"
 #include "rastervane/RVDib.h"
 #include "rastervane/RVImport.h"
+#include "rastervane/RVJpeg.h"
 #include "rastervane/RVPcd.h"
 #include "rastervane/effects/RVEffects.h"
 
@@ -169,6 +170,12 @@ public:
     // filename isn't valid" for a missing file; a failing reader answers false, its reason in
     // the pack's last error.
     bool LoadFromFile(const QString& FileName);
+    // Reads only what a preview needs: the picture of a JPEG file at a reduced size (covering
+    // what `wanted` asks for the full size) into `preview`, while this image drops its pixels
+    // and remembers the full size and date: the file itself then stands in for a dormant file
+    // (DormantFile), read in full when the pixels are first needed. False for other formats
+    // (nothing changed) or when reading fails (the pack's last error).
+    bool LoadPreviewOf(const QString& FileName, const rv::WantedSize& wanted, TLQDib& preview);
     // Saves by extension; an extension without a writer gets ".jpg" appended and is written
     // as JPEG. *WrittenName (when given) receives the name actually written. Raises
     // rv::ERVError "Input image is empty" without pixels.

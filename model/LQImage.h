@@ -89,7 +89,8 @@ public:
     void SetDib(std::unique_ptr<TLQDib> dib);
     // Pixel width (height) × 2.54 / output resolution (or the resolution given, as a job
     // passes its own) while the pixel object knows a size, else the stored CMWidth (CMHeight).
-    // The height uses the horizontal resolution too.
+    // The height uses the horizontal resolution too. A picture made at a known resolution (a
+    // scan: PixelDpi) measures by that one instead.
     double GetCMWidth() const;
     double GetCMHeight() const;
     double GetCMWidth(int resolution) const;
@@ -111,6 +112,12 @@ public:
     // under black are the picture's own. Kept while its size is the pixel size and the mask's
     // MaskStamp has not changed; none (and the cached one freed) without a mask.
     QImage GetMaskPreview();
+    // Loads a picture file into the pixel object (the pack's last error tells why not). A
+    // JPEG is decoded only at the size its thumbnail and preview need, which are made at
+    // once; its full pixels are read from the file itself when they are first needed (the file
+    // stands in for a dormant file and is never deleted). Other formats are read whole.
+    // Raises rv::ERVError "Input filename isn't valid" for a missing file.
+    bool LoadPicture(const QString& path);
     // Parks the pixels in "LQDImg<n>.bmp" in the temporary image folder (thumbnail and
     // preview are made first) and answers true when the pixels were released. Pixels woken
     // from their file and unchanged since go back to that file without writing it again;
@@ -124,6 +131,9 @@ public:
     bool Modified = false;
     float CMWidth = 0;  // physical size kept when there are no pixels to measure
     float CMHeight = 0;
+    // The resolution the pixels were made at, when that fixes the physical size (a scan); 0:
+    // the output resolution decides.
+    std::int32_t PixelDpi = 0;
 
 private:
     std::atomic<std::int32_t> FRefCount{1};

@@ -21,12 +21,16 @@
 
 namespace {
 
+// Deletes a parking file. Only files in the temporary image folder are the image's own: a
+// picture read at preview size wakes from the user's file itself, which is never deleted.
+void RemoveDormantFile(const QString& path) {
+    if (!path.isEmpty() && path.startsWith(TempImageFolder())) QFile::remove(path);
+}
+
 class TLQDibPart final : public TLQImagePixelPart {
 public:
     // A dormant file belongs to the image: it goes with it.
-    ~TLQDibPart() override {
-        if (!FDib->DormantFile.isEmpty()) QFile::remove(FDib->DormantFile);
-    }
+    ~TLQDibPart() override { RemoveDormantFile(FDib->DormantFile); }
 
     TLQImageFacts Facts(const TLQImage& image, int resolution) const override {
         const std::shared_ptr<TLQDib> dib = Dib();
@@ -142,6 +146,15 @@ QImage drawnInto(TLQDib& dib, const QSize& size) {
     return bitmap;
 }
 
+// The thumbnail of `dib` at `size`: every thumbnail pixel averages the picture's pixels it
+// covers. (Drawing samples one pixel of each, which turns the fine detail of a photo 20 to 50
+// times larger than its thumbnail into noise.) Null when a bitmap can't be made.
+QImage thumbnailInto(TLQDib& dib, const QSize& size) {
+    const QImage whole = dib.ToQImage(0, dib.Height());
+    if (whole.isNull()) return drawnInto(dib, size);
+    return whole.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+}
+
 // `dib` at `size` drawn through its mask: alpha = 255 − the stretched mask's grey, fully
 // transparent pixels black. Null when a bitmap can't be made.
 QImage maskedInto(TLQDib& dib, const QSize& size) {
@@ -238,7 +251,7 @@ void TLQImage::SetDib(std::unique_ptr<TLQDib> dib) {
     // The old object's dormant file goes with it (a holder of the old object that has not
     // woken it yet then finds no pixels).
     const TLQDibLock locked(*old);
-    if (!old->DormantFile.isEmpty() && old->DormantFile != nextFile) QFile::remove(old->DormantFile);
+    if (old->DormantFile != nextFile) RemoveDormantFile(old->DormantFile);
 }
 
 double TLQImage::GetCMWidth() const { return GetCMWidth(OutputResolution()); }
@@ -247,13 +260,13 @@ double TLQImage::GetCMHeight() const { return GetCMHeight(OutputResolution()); }
 double TLQImage::GetCMWidth(int resolution) const {
     const TLQDibPart* part = dibPartOf(*this);
     const int width = part ? part->Dib()->Width() : 0;
-    return width >= 1 ? PixelsToCm(width, resolution) : CMWidth;
+    return width >= 1 ? PixelsToCm(width, PixelDpi > 0 ? PixelDpi : resolution) : CMWidth;
 }
 
 double TLQImage::GetCMHeight(int resolution) const {
     const TLQDibPart* part = dibPartOf(*this);
     const int height = part ? part->Dib()->Height() : 0;
-    return height >= 1 ? PixelsToCm(height, resolution) : CMHeight;
+    return height >= 1 ? PixelsToCm(height, PixelDpi > 0 ? PixelDpi : resolution) : CMHeight;
 }
 
 void TLQImage::SetCMWidth(float cm) {
@@ -277,7 +290,7 @@ QImage TLQImage::GetThumbnail() {
     const bool fits = !have.isNull() && (size.width() == tw || size.height() == th || size.width() == th || size.height() == tw);
     if (!dib->HasPixels() || fits) return have;
     const QRect box = FitRect(QRect(0, 0, tw, th), dib->Width(), dib->Height());
-    const QImage thumbnail = drawnInto(*dib, box.size());
+    const QImage thumbnail = thumbnailInto(*dib, box.size());
     if (thumbnail.isNull()) return have;
     part.Put(&TLQDibPart::Thumbnail, thumbnail, dib.get());
     return thumbnail;
@@ -357,9 +370,43 @@ bool TLQImage::MakeDormant() {
     // A file that no longer holds these pixels is never read again.
     const QString stale = dib->DormantFile;
     const QString path = parkInNewFile(*dib);
-    if (!stale.isEmpty() && stale != path) QFile::remove(stale);
+    if (stale != path) RemoveDormantFile(stale);
     dib->DormantFile = path;
     return !path.isEmpty() && dib->AttachDib(nullptr);
+}
+
+bool TLQImage::LoadPicture(const QString& path) {
+    TLQDibPart& part = dibPartOf(*this);
+    const std::shared_ptr<TLQDib> dib = part.Dib();
+    const TLQDibLock locked(*dib);
+    // A full-size preview (preview modes other than half or whole screen) needs every pixel.
+    const int mode = ModelSettings().PreviewMode;
+    if (mode == 0 || mode == 1) {
+        const TLQModelSettings settings = ModelSettings();
+        const auto wanted = [&](int w, int h) {
+            const QSize preview = previewSize(w, h, false);
+            const QSize thumb = FitRect(QRect(0, 0, settings.ThumbWidth, settings.ThumbHeight), w, h).size();
+            return std::pair(std::max(preview.width(), thumb.width()), std::max(preview.height(), thumb.height()));
+        };
+        TLQDib small;
+        small.OnProgress = dib->OnProgress;
+        if (dib->LoadPreviewOf(path, wanted, small)) {
+            const int w = dib->Width(), h = dib->Height();
+            const QImage preview = drawnInto(small, previewSize(w, h, false));
+            // The thumbnail averages the preview, which is already several times its size.
+            const QSize thumbSize = FitRect(QRect(0, 0, settings.ThumbWidth, settings.ThumbHeight), w, h).size();
+            const QImage thumbnail = preview.size().expandedTo(thumbSize) == preview.size()
+                                         ? preview.scaled(thumbSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                         : thumbnailInto(small, thumbSize);
+            part.DropBitmaps();
+            part.Put(&TLQDibPart::Thumbnail, thumbnail, dib.get());
+            part.Put(&TLQDibPart::Preview, preview, dib.get());
+            return true;
+        }
+    }
+    if (!dib->LoadFromFile(path)) return false;
+    part.DropBitmaps();
+    return true;
 }
 
 // ---- The image pool -------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 #include <jerror.h>
+#include <libexif/exif-data.h>
 // clang-format on
 
 #include <algorithm>
@@ -70,6 +71,59 @@ void cmykToBgr(const JSAMPLE* in, std::uint8_t* out, int width, bool inverted) {
     }
 }
 
+// Orientations 5..8 exchange width and height.
+bool turnsSideways(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+// The EXIF orientation and date of a JPEG file image (libexif finds the APP1 block).
+void readExif(std::span<const std::uint8_t> data, JpegFacts& facts) {
+    if (data.size() > 0xFFFFFFFFu) return;
+    ExifData* exif = exif_data_new_from_data(data.data(), unsigned(data.size()));
+    if (!exif) return;
+    const ExifByteOrder order = exif_data_get_byte_order(exif);
+    if (ExifEntry* e = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+        e && e->format == EXIF_FORMAT_SHORT && e->components >= 1) {
+        const int o = exif_get_short(e->data, order);
+        facts.orientation = o >= 1 && o <= 8 ? o : 1;
+    }
+    // When the picture was taken; the time it was last written as a fall-back.
+    ExifEntry* date = exif_content_get_entry(exif->ifd[EXIF_IFD_EXIF], EXIF_TAG_DATE_TIME_ORIGINAL);
+    if (!date) date = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_DATE_TIME);
+    if (date && date->format == EXIF_FORMAT_ASCII && date->size >= 19)
+        facts.dateTime.assign(reinterpret_cast<const char*>(date->data), 19);
+    exif_data_unref(exif);
+}
+
+// The picture of `dib` turned and mirrored by an EXIF orientation (2..8) into a new DIB with
+// the same resolution; null (and the pack's last error) when there is no room.
+HLQMEM orient(HLQMEM dib, int orientation) {
+    InputDib in;
+    if (!in.open(dib)) return nullptr;
+    const int w = in.width(), h = in.height();
+    const bool sideways = turnsSideways(orientation);
+    OutputDib out;
+    if (!out.create(sideways ? h : w, sideways ? w : h)) return nullptr;
+    out.setResolution(sideways ? in.info().yPelsPerMeter : in.info().xPelsPerMeter,
+                      sideways ? in.info().xPelsPerMeter : in.info().yPelsPerMeter);
+    // For each stored pixel (x, y): where it lands in the upright picture.
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* src = in.row(y);
+        for (int x = 0; x < w; ++x, src += 3) {
+            int u = x, v = y;
+            switch (orientation) {
+            case 2: u = w - 1 - x; break;                  // mirrored left-right
+            case 3: u = w - 1 - x; v = h - 1 - y; break;   // upside down
+            case 4: v = h - 1 - y; break;                  // mirrored top-bottom
+            case 5: u = y; v = x; break;                   // mirrored along the main diagonal
+            case 6: u = h - 1 - y; v = x; break;           // turned: needs a quarter turn clockwise
+            case 7: u = h - 1 - y; v = w - 1 - x; break;   // mirrored along the other diagonal
+            case 8: u = y; v = w - 1 - x; break;           // needs a quarter turn counter-clockwise
+            }
+            std::memcpy(out.row(v) + 3 * u, src, 3);
+        }
+    }
+    return out.release();
+}
+
 struct Decoder {
     jpeg_decompress_struct cinfo {};
     ErrorManager err {};
@@ -83,13 +137,21 @@ struct Decoder {
     }
     ~Decoder() { jpeg_destroy_decompress(&cinfo); }
 
-    bool readHeader(std::span<const std::uint8_t> data) {
+    // `denominator` 1..8: decode at that fraction of the stored size.
+    bool readHeader(std::span<const std::uint8_t> data, int denominator = 1) {
         jpeg_create_decompress(&cinfo);
         jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
         jpeg_read_header(&cinfo, TRUE);
         const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
         cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-        return dib.create(cinfo.image_width, cinfo.image_height);
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = unsigned(denominator);
+        if (denominator > 1) {  // a preview: speed over the last bit
+            cinfo.dct_method = JDCT_IFAST;
+            cinfo.do_fancy_upsampling = FALSE;
+        }
+        jpeg_calc_output_dimensions(&cinfo);
+        return dib.create(cinfo.output_width, cinfo.output_height);
     }
 
     // Decodes the scanlines straight into the DIB rows (bottom-up, so one row at a time
@@ -216,14 +278,22 @@ struct Encoder {
 
 // The guarded regions below hold no object with a destructor: everything lives in the
 // Decoder / Encoder made before setjmp.
-bool decodeGuarded(Decoder& d, std::span<const std::uint8_t> data, const RVProgress& progress) {
+bool decodeGuarded(Decoder& d, std::span<const std::uint8_t> data, const RVProgress& progress, int denominator = 1) {
     if (setjmp(d.err.jump)) return false;
-    if (!d.readHeader(data)) {
+    if (!d.readHeader(data, denominator)) {
         d.err.code = kRVErrNone;  // the size check recorded its own error
         return false;
     }
     d.readRows(progress);
     return !d.cancelled;
+}
+
+bool headerGuarded(Decoder& d, std::span<const std::uint8_t> data) {
+    if (setjmp(d.err.jump)) return false;
+    jpeg_create_decompress(&d.cinfo);
+    jpeg_mem_src(&d.cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&d.cinfo, TRUE);
+    return true;
 }
 
 bool encodeGuarded(Encoder& e, std::vector<std::uint8_t>& out, int quality, int smoothing, const RVProgress& progress) {
@@ -235,20 +305,76 @@ bool encodeGuarded(Encoder& e, std::vector<std::uint8_t>& out, int quality, int 
 
 }  // namespace
 
-HLQMEM rdjpgstreamdib(std::span<const std::uint8_t> jpeg, const RVProgress& progress) {
+namespace {
+
+// Decodes at 1/denominator of the stored size and stands the picture upright.
+HLQMEM decodeUpright(std::span<const std::uint8_t> jpeg, const RVProgress& progress, JpegFacts* facts, int denominator) {
     RVSetOperation("Loading JPEG image");
     if (!RVReport(progress, 0)) return nullptr;
+    JpegFacts exif;
+    readExif(jpeg, exif);
     Decoder d;
-    if (!decodeGuarded(d, jpeg, progress)) {
+    if (!decodeGuarded(d, jpeg, progress, denominator)) {
         if (d.err.code != kRVErrNone && !d.cancelled) RVSetLastError(d.err.code, std::string("JPEG: ") + d.err.message);
         return nullptr;
     }
+    const bool sideways = turnsSideways(exif.orientation);
+    exif.width = int(sideways ? d.cinfo.image_height : d.cinfo.image_width);
+    exif.height = int(sideways ? d.cinfo.image_width : d.cinfo.image_height);
+    if (facts) *facts = exif;
+    lqp::MemOwner stored(d.dib.release());
+    if (exif.orientation != 1) {
+        lqp::MemOwner upright(orient(stored.get(), exif.orientation));
+        if (!upright.get()) return nullptr;
+        stored = std::move(upright);
+    }
     if (!RVReport(progress, 100)) return nullptr;
-    return d.dib.release();
+    return stored.release();
 }
 
-HLQMEM rdjpgfiledib(const std::string& fileName, const RVProgress& progress) {
-    return ReadFileWith(fileName, [&](std::span<const std::uint8_t> data) { return rdjpgstreamdib(data, progress); });
+// The size as the picture stands and the EXIF facts, from the header alone.
+bool jpgfilefactsOf(std::span<const std::uint8_t> data, JpegFacts& facts) {
+    facts = {};
+    readExif(data, facts);
+    Decoder d;
+    if (!headerGuarded(d, data)) {
+        RVSetLastError(d.err.code, std::string("JPEG: ") + d.err.message);
+        return false;
+    }
+    const bool sideways = turnsSideways(facts.orientation);
+    facts.width = int(sideways ? d.cinfo.image_height : d.cinfo.image_width);
+    facts.height = int(sideways ? d.cinfo.image_width : d.cinfo.image_height);
+    return true;
+}
+
+}  // namespace
+
+HLQMEM rdjpgstreamdib(std::span<const std::uint8_t> jpeg, const RVProgress& progress, JpegFacts* facts) {
+    return decodeUpright(jpeg, progress, facts, 1);
+}
+
+HLQMEM rdjpgfiledib(const std::string& fileName, const RVProgress& progress, JpegFacts* facts) {
+    return ReadFileWith(fileName, [&](std::span<const std::uint8_t> data) { return rdjpgstreamdib(data, progress, facts); });
+}
+
+bool jpgfilefacts(const std::string& fileName, JpegFacts& facts) {
+    std::vector<std::uint8_t> bytes;
+    return ReadWholeFile(fileName, bytes) && jpgfilefactsOf(bytes, facts);
+}
+
+HLQMEM rdjpgfiledibreduced(const std::string& fileName, const WantedSize& wanted, JpegFacts* facts,
+                           const RVProgress& progress) {
+    return ReadFileWith(fileName, [&](std::span<const std::uint8_t> data) -> HLQMEM {
+        JpegFacts header;
+        if (!jpgfilefactsOf(data, header)) return nullptr;
+        const auto [minWidth, minHeight] = wanted(header.width, header.height);
+        // The largest denominator whose picture still covers the wanted size.
+        int denominator = 8;
+        while (denominator > 1 && ((header.width + denominator - 1) / denominator < minWidth ||
+                                   (header.height + denominator - 1) / denominator < minHeight))
+            denominator /= 2;
+        return decodeUpright(data, progress, facts, denominator);
+    });
 }
 
 bool wrjpgstreamdib(std::vector<std::uint8_t>& jpeg, HLQMEM dib, int quality, int smoothing, const RVProgress& progress) {

@@ -35,6 +35,7 @@ class QToolBar;
 class QToolButton;
 class TLQDib;
 class TMainStatusBar;
+class TPImagesForm;
 class TProgressDlg;
 
 inline const QString kApplicationTitle = QStringLiteral("Lumenquiltworks 98");
@@ -79,6 +80,10 @@ public:
     // "Details" notebook ("Image", "Text", "Draw", "Frame"), for the windows that fill them.
     QWidget* PoolBarTab(int index) const;
     QWidget* DetailsPage(TAreaFacts::Kind page) const;
+
+    // Makes the image pool window (owned by this window) and installs it with its commands and
+    // facts (shell/UPImage.cpp).
+    TPImagesForm* InstallImagePool();
 
     // --- step and slot state (the step machine sets them)
     int CurrentStep() const { return FStep; }

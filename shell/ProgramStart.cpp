@@ -23,6 +23,7 @@ int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfter
     InstallLayoutPreview(mainForm, *new TLPreviewForm);  // owned by the window's layout slot
     InstallConfiguration(mainForm);
     InstallPrintCommands(mainForm);
+    mainForm.InstallImagePool();
     mainForm.SetCommandLineLayout(TMainForm::LayoutFromArguments(arguments));
     // A first start's placement; the configuration read at the first show replaces it.
     mainForm.ApplyWindowPlacement(TWindowPlacement{});

@@ -12,21 +12,10 @@ out=build/bench/jpeg-load
 mkdir -p "$out"
 ninja -C build jpeg-load-bench >/dev/null
 if [ ! -f "$out/photo24mp.jpg" ]; then
-  /usr/bin/python3 - "$out" <<'PY'
-import random, sys
-from PIL import Image
-out = sys.argv[1]
-random.seed(7)
-small = Image.new('RGB', (300, 200))
-px = small.load()
-for y in range(200):
-    for x in range(300):
-        px[x, y] = (int(128 + 90 * ((x / 300) - 0.5) + random.randint(-25, 25)),
-                    int(120 + 70 * ((y / 200) - 0.5) + random.randint(-25, 25)),
-                    int(90 + random.randint(-35, 35)))
-big = small.resize((6000, 4000), Image.BICUBIC)
-noise = Image.effect_noise((6000, 4000), 20).convert('RGB')
-Image.blend(big, noise, 0.1).save(f'{out}/photo24mp.jpg', quality=90)
+  PYTHONPATH=bench /usr/bin/python3 - "$out" <<'PY'
+import sys
+from photo import photo
+photo(6000, 4000, seed=7).save(f'{sys.argv[1]}/photo24mp.jpg', quality=90)
 PY
 fi
 file="$out/photo24mp.jpg"

@@ -1,0 +1,128 @@
+// Scanning into the pool through SANE's test backend (the tests' SANE_CONFIG_DIR names only
+// it): a single scan, a batch of repeated scans and one from the feeder, cancelling, and a
+// failing scanner, each through the scan dialog as a person fills it in.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QSpinBox>
+
+#include "shell/UPImageScan.h"
+#include "tests/shell/PoolFixture.h"
+
+namespace {
+
+using pooltest::onNextDialog;
+using pooltest::Pool;
+using C = TMainCommand;
+
+bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
+    for (int waited = 0; !done() && waited < ms; waited += 10) QTest::qWait(10);
+    return done();
+}
+
+class Scanning : public Pool {
+protected:
+    void SetUp() override {
+        Pool::SetUp();
+        ASSERT_TRUE(waitUntil([this] { return pool->ScannerAvailable(); })) << "SANE's test backend lists no device";
+        form->UpdateCommands();
+    }
+    // Fills the scan dialog: device test:0, colour, 100 dpi, 50.8 × 25.4 mm from the corner.
+    static void fill(QWidget* w, int pages, const QString& source = QStringLiteral("Flatbed")) {
+        auto* dialog = qobject_cast<TScanDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(waitUntil([dialog] { return dialog->Ready(); }));
+        dialog->ModeBox()->setCurrentText(QStringLiteral("Color"));
+        dialog->SourceBox()->setCurrentText(source);
+        dialog->ResolutionEdit()->setValue(100);
+        const double area[] = {0, 0, 50.8, 25.4};
+        for (int i = 0; i < 4; ++i) dialog->AreaEdit(i)->setValue(area[i]);
+        if (dialog->PagesEdit()->isVisibleTo(dialog)) dialog->PagesEdit()->setValue(pages);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
+    }
+    bool scanDone() { return !pool->Scanner().Busy(); }
+};
+
+// What scanimage, SANE's own front end, makes of the same settings (a binary PNM).
+QImage scanimage(const std::string& extra) {
+    const lqtest::TempDir folder;
+    const std::string file = folder.file("peer.pnm");
+    const lqtest::CommandResult r = lqtest::run("scanimage -d test:0 --mode Color --resolution 100 -l 0 -t 0 -x 50.8 -y 25.4 "
+                                                "--format=pnm " + extra + " -o " + lqtest::shellQuote(file));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return QImage(QString::fromStdString(file), "PPM").convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(Scanning, ASingleScanLandsWithItsPixelAndPhysicalSize) {
+    Options().ImgScanOpt = 0;
+    pool->ScanExtraOptions = {{"test-picture", "Color pattern"}};
+    ASSERT_TRUE(form->Action(C::FileScan)->isEnabled());
+    onNextDialog([](QWidget* w) { fill(w, 1); });
+    ASSERT_TRUE(form->ExecuteCommand(C::FileScan));
+    ASSERT_TRUE(waitUntil([this] { return pool->PoolCount() == 1 && scanDone(); }));
+    TLQImage* scan = pool->PoolImage(0);
+    const QImage peer = scanimage("--test-picture 'Color pattern'");
+    ASSERT_FALSE(peer.isNull());
+    ASSERT_EQ(QSize(scan->Dib()->Width(), scan->Dib()->Height()), peer.size());
+    EXPECT_EQ(peer.width(), 200);  // 50.8 mm at 100 dpi (the test backend gives 98 lines for 25.4 mm)
+    int differing = 0;
+    for (int y = 0; y < peer.height(); ++y)
+        for (int x = 0; x < peer.width(); ++x) {
+            std::uint8_t b = 0, g = 0, r = 0;
+            scan->Dib()->GetPixelRGB(x, y, b, g, r);
+            differing += qRgb(r, g, b) != peer.pixel(x, y);
+        }
+    EXPECT_EQ(differing, 0);
+    // Physical size from the scan's 100 dpi, whatever the printer's resolution.
+    EXPECT_NEAR(scan->GetCMWidth(), 200 * 2.54 / 100, 1e-9);
+    EXPECT_NEAR(scan->GetCMHeight(), peer.height() * 2.54 / 100, 1e-9);
+    EXPECT_TRUE(TPImagesForm::IsUnsaved(scan));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Scanning, AMultiScanOfThreePagesAndAFeederBatch) {
+    Options().ImgScanOpt = 1;
+    onNextDialog([](QWidget* w) { fill(w, 3); });
+    ASSERT_TRUE(form->ExecuteCommand(C::FileScan));
+    ASSERT_TRUE(waitUntil([this] { return scanDone() && pool->PoolCount() == 3; }));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(QSize(pool->PoolImage(i)->Dib()->Width(), pool->PoolImage(i)->Dib()->Height()), QSize(200, 98));
+        EXPECT_NEAR(pool->PoolImage(i)->GetCMWidth(), 5.08, 1e-9);
+    }
+    // The test backend's feeder is empty after ten sheets: the batch ends there, no error.
+    onNextDialog([](QWidget* w) { fill(w, 1, QStringLiteral("Automatic Document Feeder")); });
+    ASSERT_TRUE(form->ExecuteCommand(C::FileScan));
+    ASSERT_TRUE(waitUntil([this] { return scanDone() && pool->PoolCount() == 13; }))
+        << pool->PoolCount() << " pictures, " << messages.size() << " messages";
+    EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+}
+
+TEST_F(Scanning, CancellingAScanLeavesThePoolUnchanged) {
+    Options().ImgScanOpt = 0;
+    load(QStringLiteral("before.bmp"));
+    // A slow scanner: each buffer takes 0.2 s.
+    pool->ScanExtraOptions = {{"read-delay", "yes"}, {"read-delay-duration", "200000"}, {"read-limit", "yes"},
+                              {"read-limit-size", "4096"}};
+    onNextDialog([](QWidget* w) { fill(w, 1); });
+    ASSERT_TRUE(form->ExecuteCommand(C::FileScan));
+    ASSERT_TRUE(waitUntil([this] { return form->AbortButton()->isVisible(); }));
+    QTest::mouseClick(form->AbortButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return scanDone(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(pool->PoolCount(), 1);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Scanning, AFailingScannerIsReportedAndAddsNothing) {
+    Options().ImgScanOpt = 1;
+    pool->ScanExtraOptions = {{"enable-test-options", "yes"}, {"read-return-value", "SANE_STATUS_JAMMED"}};
+    onNextDialog([](QWidget* w) { fill(w, 3); });
+    ASSERT_TRUE(form->ExecuteCommand(C::FileScan));
+    ASSERT_TRUE(waitUntil([this] { return scanDone() && !messages.empty(); }));
+    EXPECT_EQ(pool->PoolCount(), 0);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Fehler beim Scannen:\n"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("jammed"))) << messages[0].toStdString();
+}
+
+}  // namespace
