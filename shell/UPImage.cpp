@@ -29,6 +29,7 @@
 #include "model/LQMeasures.h"
 #include "model/LQOptions.h"
 #include "platform/MessageSink.h"
+#include "platform/qt/Drops.h"
 #include "rastervane/RVError.h"
 #include "shell/DynMenu.h"
 #include "shell/LQIcons.h"
@@ -1008,29 +1009,16 @@ void TPoolGrid::keyPressEvent(QKeyEvent* event) {
     update();
 }
 
-namespace {
-
-// The local files of a drop from a file manager.
-QStringList droppedFiles(const QMimeData* data) {
-    QStringList files;
-    if (!data || !data->hasUrls()) return files;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) files << url.toLocalFile();
-    return files;
-}
-
-}  // namespace
-
 void TPoolGrid::dragEnterEvent(QDragEnterEvent* event) {
-    if (!droppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!lqp::droppedLocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TPoolGrid::dragMoveEvent(QDragMoveEvent* event) {
-    if (!droppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!lqp::droppedLocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TPoolGrid::dropEvent(QDropEvent* event) {
-    const QStringList files = droppedFiles(event->mimeData());
+    const QStringList files = lqp::droppedLocalFiles(event->mimeData());
     if (files.isEmpty()) return;
     event->acceptProposedAction();
     FPool.DropFiles(files);

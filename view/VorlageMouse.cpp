@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "platform/qt/Drops.h"
 #include "view/Bereich.h"
 #include "view/Rahmen.h"
 #include "view/Vorlage.h"
@@ -25,15 +26,6 @@ bool drawsBand(TLQEditMode mode) {
     default:
         return false;
     }
-}
-
-// Files dropped from a file manager (text/uri-list of local files), in the order dropped.
-QStringList droppedFiles(const QMimeData* data) {
-    QStringList files;
-    if (!data || !data->hasUrls()) return files;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) files << url.toLocalFile();
-    return files;
 }
 
 }  // namespace
@@ -167,7 +159,7 @@ void TVorlage::dragMoveEvent(QDragMoveEvent* event) { AcceptDrag(event); }
 void TVorlage::AcceptDrag(QDragMoveEvent* event) {
     const QPoint at = event->position().toPoint();
     bool accept = false;
-    if (!droppedFiles(event->mimeData()).isEmpty()) accept = FDropFiles;
+    if (!lqp::droppedLocalFiles(event->mimeData()).isEmpty()) accept = FDropFiles;
     else if (OnAreaDragOver) OnAreaDragOver(this, AreaAt(at), event->mimeData(), at, accept);
     if (accept) event->acceptProposedAction();
     else event->ignore();
@@ -175,7 +167,7 @@ void TVorlage::AcceptDrag(QDragMoveEvent* event) {
 
 void TVorlage::dropEvent(QDropEvent* event) {
     const QPoint at = event->position().toPoint();
-    const QStringList files = droppedFiles(event->mimeData());
+    const QStringList files = lqp::droppedLocalFiles(event->mimeData());
     if (!files.isEmpty()) {
         if (!FDropFiles) return;
         event->acceptProposedAction();
