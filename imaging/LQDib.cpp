@@ -343,12 +343,18 @@ bool TLQDib::LoadFromFile(const QString& FileName) {
     return true;
 }
 
+namespace {
+// A file LoadFromFile reads as a JPEG (asked quietly: another format is LoadFromFile's to report).
+bool isJpegFile(const QString& FileName) {
+    rv::RVFileInfo info;
+    return TLQDib::ExtensionType(FileName).isEmpty() && rv::fileinfo(path(FileName), info) && info.type == "JPEG";
+}
+}  // namespace
+
 bool TLQDib::LoadPreviewOf(const QString& FileName, const rv::WantedSize& wanted, TLQDib& preview) {
     if (!QFileInfo::exists(FileName)) throw rv::ERVError("Input filename isn't valid");
     const TLQDibLock locked(*this);
-    // Asked quietly: a file that is no JPEG is LoadFromFile's to report.
-    rv::RVFileInfo info;
-    if (!ExtensionType(FileName).isEmpty() || !rv::fileinfo(path(FileName), info) || info.type != "JPEG") return false;
+    if (!isJpegFile(FileName)) return false;
     BusyCursor busy;
     const std::string file = path(FileName);
     rv::JpegFacts facts;
@@ -369,6 +375,22 @@ bool TLQDib::LoadPreviewOf(const QString& FileName, const rv::WantedSize& wanted
     if (const QDateTime date = dateOf(file, facts); date.isValid()) FDateTime = date;
     Changed();
     return true;
+}
+
+bool TLQDib::ReadReducedInto(const rv::WantedSize& wanted, TLQDib& into) {
+    const TLQDibLock locked(*this);
+    if (HasPixels() || FPendingAngle != 0) return false;
+    // The file GetDibHandle would read.
+    const bool parked = !DormantFile.isEmpty() && QFileInfo::exists(DormantFile);
+    const QString file = parked ? DormantFile : FSourceFile;
+    if (file.isEmpty() || !QFileInfo::exists(file) || !isJpegFile(file)) return false;
+    HLQMEM small = nullptr;
+    try {
+        small = rv::rdjpgfiledibreduced(path(file), wanted, nullptr, progress());
+    } catch (const std::bad_alloc&) {
+        rv::RVSetLastError(rv::kRVErrNoMemory, "Can't allocate memory");
+    }
+    return small && into.AttachHandle(small);
 }
 
 QString TLQDib::WrittenName(const QString& fileName) {

@@ -176,6 +176,11 @@ public:
     // (DormantFile), read in full when the pixels are first needed. False for other formats
     // (nothing changed) or when reading fails (the pack's last error).
     bool LoadPreviewOf(const QString& FileName, const rv::WantedSize& wanted, TLQDib& preview);
+    // For a picture whose pixels are not in memory: reads the file it would be woken from, when
+    // that is a JPEG, at the smallest reduced size covering `wanted` into `into`, and leaves this
+    // image as it is. False (nothing read) when the pixels are here, turns are pending, the file
+    // is of another format or reading fails: the caller then wakes the picture whole.
+    bool ReadReducedInto(const rv::WantedSize& wanted, TLQDib& into);
     // Saves by extension; an extension without a writer gets ".jpg" appended and is written
     // as JPEG. *WrittenName (when given) receives the name actually written. Raises
     // rv::ERVError "Input image is empty" without pixels.

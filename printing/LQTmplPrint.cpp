@@ -149,20 +149,29 @@ bool TLQTemplateRenderer::DrawArea(QPainter& painter, const TLQTemplateArea& are
 bool TLQTemplateRenderer::DrawImageArea(QPainter& painter, const TLQTemplateArea& area, const TArea& at) {
     TLQImage& image = *area.Image();
     const std::shared_ptr<TLQDib> dib = image.Dib();
+    const QSize cell(Round(area.CellWidth * FSettings.PixelsPerCmX), Round(area.CellHeight * FSettings.PixelsPerCmY));
     bool asleep = false;
     bool ok = false;
     {
         const TLQDibLock locked(*dib);
         // A picture parked in a file or still in its own file is read now and let go afterwards.
         asleep = !dib->HasPixels();
-        ok = Wake(*dib, image.FileName) && DrawCells(painter, area, at, *dib, image.FileName);
+        // Read so, an unturned picture is read only as large as its cells need (a smaller
+        // JPEG decode), and those pixels go as soon as its tiles are made.
+        TLQDib reduced;
+        reduced.OnProgress = [](TLQDib*, short, const QString&, bool&) {};
+        const bool mayReduce = asleep && area.Angle % 360 == 0;
+        QRect crop = cropOf(area, *dib);
+        ok = Wake(*dib, image.FileName, mayReduce ? &reduced : nullptr, crop, cell, crop) &&
+             DrawCells(painter, area, at, reduced.HasPixels() ? reduced : *dib, crop, image.FileName);
     }
     // Parked again once the lock is given back (it parks only an image no one holds).
     if (asleep) image.MakeDormant();
     return ok;
 }
 
-bool TLQTemplateRenderer::Wake(TLQDib& dib, const QString& fileName) {
+bool TLQTemplateRenderer::Wake(TLQDib& dib, const QString& fileName, TLQDib* reduced, const QRect& crop,
+                               const QSize& cell, QRect& used) {
     // Reading reports no percentages of its own (they would run the page's bar back to 0),
     // but a stop asked for meanwhile ends the reading.
     const TLQDib::TRVMesProgress own = dib.OnProgress;
@@ -171,17 +180,36 @@ bool TLQTemplateRenderer::Wake(TLQDib& dib, const QString& fileName) {
         // A reading ended by the stop is a stopped job, not an unreadable picture.
         if (cancel) FStopped = true;
     };
-    const bool awake = dib.GetDibHandle() != nullptr;
+    // The reduced picture must hold at least the cell's device pixels across the crop, so that
+    // the resampler only ever reduces it further; a picture not of the size the crop was taken
+    // from is read whole.
+    const int fullWidth = dib.Width(), fullHeight = dib.Height();
+    const rv::WantedSize wanted = [&](int w, int h) {
+        if (w != fullWidth || h != fullHeight || crop.width() <= 0 || crop.height() <= 0) return std::pair(w, h);
+        return std::pair(int(std::ceil(double(cell.width()) * w / crop.width())),
+                         int(std::ceil(double(cell.height()) * h / crop.height())));
+    };
+    if (reduced && fullWidth > 0 && fullHeight > 0 && dib.ReadReducedInto(wanted, *reduced)) {
+        const double sx = double(reduced->Width()) / fullWidth, sy = double(reduced->Height()) / fullHeight;
+        const QRect scaled(QPoint(Round(crop.left() * sx), Round(crop.top() * sy)),
+                           QPoint(Round((crop.left() + crop.width()) * sx) - 1, Round((crop.top() + crop.height()) * sy) - 1));
+        if (scaled.width() >= cell.width() && scaled.height() >= cell.height() && !FStopped) {
+            dib.OnProgress = own;
+            used = scaled;
+            return true;
+        }
+        reduced->AttachDib(nullptr);
+    }
+    const bool awake = !FStopped && dib.GetDibHandle() != nullptr;
     dib.OnProgress = own;
     if (!awake && !FStopped) FError = LangString(1512) + QLatin1Char(' ') + fileName;
     return awake;
 }
 
 bool TLQTemplateRenderer::DrawCells(QPainter& painter, const TLQTemplateArea& area, const TArea& at, TLQDib& dib,
-                                    const QString& fileName) {
+                                    const QRect& crop, const QString& fileName) {
     const int cw = Round(area.CellWidth * FSettings.PixelsPerCmX);
     const int ch = Round(area.CellHeight * FSettings.PixelsPerCmY);
-    const QRect crop = cropOf(area, dib);
     const bool turned = area.Angle % 360 != 0;
     // A turned area shows a turned copy of the crop, whose corners are white.
     TLQDib turnedCopy;

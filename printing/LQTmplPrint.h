@@ -77,8 +77,9 @@ public:
 private:
     struct TArea;
     bool DrawImageArea(QPainter& painter, const TLQTemplateArea& area, const TArea& at);
-    bool Wake(TLQDib& dib, const QString& fileName);
-    bool DrawCells(QPainter& painter, const TLQTemplateArea& area, const TArea& at, TLQDib& dib, const QString& fileName);
+    bool Wake(TLQDib& dib, const QString& fileName, TLQDib* reduced, const QRect& crop, const QSize& cell, QRect& used);
+    bool DrawCells(QPainter& painter, const TLQTemplateArea& area, const TArea& at, TLQDib& dib, const QRect& crop,
+                   const QString& fileName);
     void DrawText(QPainter& painter, const TLQTemplateArea& area, const TArea& at);
     bool Step();
 

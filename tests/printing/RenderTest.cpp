@@ -396,6 +396,42 @@ TEST_F(RenderFiles, AStopWhileAPictureIsReadIsAStopNotAFailure) {
     EXPECT_FALSE(layout.Area(0).Image()->Dib()->HasPixels());
 }
 
+TEST_F(RenderFiles, ASleepingJpegReadSmallerForItsCellsShowsTheSameCrop) {
+    // 1600 × 1200 with a crop of 1200 × 900 into cells of 4 × 3 cm at 100 dpi (157 × 118): read
+    // at a quarter, the crop still has more pixels than the cell. Then drawn again from the
+    // whole picture in memory: the two pages must agree (a crop not carried over to the smaller
+    // copy would show another part of the picture).
+    const QString file = fixture::pictureFile(files, "smooth.jpg", 1600, 1200, [](int x, int y) {
+        return qRgb(int(127.5 + 120 * std::sin(x / 90.0)), int(127.5 + 120 * std::sin(y / 70.0)), (x + y) / 12);
+    });
+    TLQTemplate layout;
+    layout.Page.Width = layout.Page.Height = 10;
+    TLQTemplateArea& area = imageArea(layout, 1, 1, 4, 3);
+    area.SetImage(MakeImage(file));
+    area.Crop = TLQCrop{300, 200, 1200, 900};
+    ASSERT_TRUE(AttachAreaImageFiles(layout).empty());
+    const Drawn reduced = draw(layout, 100);
+    ASSERT_TRUE(reduced.ok) << reduced.error.toStdString();
+    const std::shared_ptr<TLQDib> dib = layout.Area(0).Image()->Dib();
+    EXPECT_FALSE(dib->HasPixels());
+    ASSERT_NE(dib->GetDibHandle(), nullptr);
+    const Drawn whole = draw(layout, 100);
+    ASSERT_TRUE(whole.ok);
+    const QRect cell(Round(100 / kCmPerInch), Round(100 / kCmPerInch), Round(4 * 100 / kCmPerInch), Round(3 * 100 / kCmPerInch));
+    double sum = 0;
+    int largest = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QRgb a = reduced.page.pixel(x, y), b = whole.page.pixel(x, y);
+            for (int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)}) {
+                sum += std::abs(d);
+                largest = std::max(largest, std::abs(d));
+            }
+        }
+    EXPECT_LT(sum / (3.0 * cell.width() * cell.height()), 2.0);
+    EXPECT_LE(largest, 24);
+}
+
 TEST(Schematic, ThumbnailsShowPageCellsTextsAndName) {
     TLQTemplate layout;
     layout.Name = QStringLiteral("Collage");
