@@ -218,7 +218,7 @@ TEST_F(LayoutPreview, SeveralMarkedImagesFillTheImageAreasFromTheTargetOnWithThe
 
     // While dragging over the second area, it and the next image area are highlighted.
     QMimeData data;
-    data.setData(QString::fromLatin1(kDraggedImagesMime), "2");
+    data.setData(QString::fromLatin1(kPoolImagesMime), "2");
     QDragEnterEvent enter(second->Bounds().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view(), &enter);
     QDragMoveEvent move(second->Bounds().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -228,7 +228,7 @@ TEST_F(LayoutPreview, SeveralMarkedImagesFillTheImageAreasFromTheTargetOnWithThe
     EXPECT_TRUE(second->Marked());
     EXPECT_TRUE(third->Marked());
 
-    ASSERT_TRUE(Drop(kDraggedImagesMime, second->Bounds().center()));
+    ASSERT_TRUE(Drop(kPoolImagesMime, second->Bounds().center()));
     EXPECT_EQ(first->TmplArea().Image(), nullptr);
     EXPECT_EQ(second->TmplArea().Image(), wide.get());
     EXPECT_EQ(third->TmplArea().Image(), tall.get());
