@@ -193,6 +193,7 @@ void InstallLayoutPreview(TMainForm& main, TLPreviewForm& preview) {
         TLQTemplate layout;
         if (path.isEmpty() || !layout.LoadFromFile(path)) return false;
         view.LoadTemplate(layout, false);
+        main.SetSlotKinds(main.Facts().PoolSlot, kLayoutPreview);  // the page shows the layout
         main.SetLastLayoutPath(path);
         main.FileHistory().AddFile(path);
         preview.ShowForStep(main.CurrentStep());
@@ -211,6 +212,7 @@ void InstallLayoutPreview(TMainForm& main, TLPreviewForm& preview) {
     set(C::FileNew, [&preview, &view, &main] {
         if (!main.OnQuerySaveLayout()) return;
         view.NewLayout();
+        main.SetSlotKinds(main.Facts().PoolSlot, kLayoutPreview);
         preview.ShowForStep(main.CurrentStep());
     });
     // "&Speichern" writes a named layout under its name; an unnamed one asks for the name.
