@@ -430,7 +430,18 @@ TEST(SaveLayoutName, ATrailingDotGoesAndANameWithoutExtensionGetsTheTypes) {
 
 // ---- in the main window ----
 
-class PreviewInMainWindow : public shelltest::MainWindow {};
+class PreviewInMainWindow : public shelltest::MainWindow {
+protected:
+    // The preview in the main window with a new 20 × 30 cm layout.
+    static void NewPage(TMainForm& main, TLPreviewForm& preview) {
+        InstallLayoutPreview(main, preview);
+        main.SetCurrentStep(lqstep::Modern);
+        ASSERT_TRUE(main.ExecuteCommand(TMainCommand::FileNew));
+        preview.Preview().Template().Page.Width = 20;
+        preview.Preview().Template().Page.Height = 30;
+        preview.PreviewResize();
+    }
+};
 
 TEST_F(PreviewInMainWindow, TheMainWindowsCommandsReachThePreview) {
     TMainForm& main = show();
@@ -476,14 +487,9 @@ void AnswerQuestion(int result) {
 TEST_F(PreviewInMainWindow, ANewAreaModifiesTheLayoutAndClosingAsksBeforeLosingIt) {
     TMainForm& main = show();
     TLPreviewForm preview;
-    InstallLayoutPreview(main, preview);
-    main.SetCurrentStep(lqstep::Modern);
-    ASSERT_TRUE(main.ExecuteCommand(TMainCommand::FileNew));
+    ASSERT_NO_FATAL_FAILURE(NewPage(main, preview));
     TVorlage& view = preview.Preview();
-    view.Template().Page.Width = 20;
-    view.Template().Page.Height = 30;
     view.Template().FileName = QDir::temp().filePath(QStringLiteral("Karte.qlt"));
-    preview.PreviewResize();
     ASSERT_FALSE(view.Modified());
 
     // "Bereich &neu" from the menu: one area, modified, one undo step, "&Speichern" enabled.
@@ -520,13 +526,8 @@ TEST_F(PreviewInMainWindow, ANewAreaModifiesTheLayoutAndClosingAsksBeforeLosingI
 TEST_F(PreviewInMainWindow, SaveAsFromTheMenuWritesTheLayoutWithItsPictureAndItOpensAgain) {
     TMainForm& main = show();
     TLPreviewForm preview;
-    InstallLayoutPreview(main, preview);
-    main.SetCurrentStep(lqstep::Modern);
-    ASSERT_TRUE(main.ExecuteCommand(TMainCommand::FileNew));
+    ASSERT_NO_FATAL_FAILURE(NewPage(main, preview));
     TVorlage& view = preview.Preview();
-    view.Template().Page.Width = 20;
-    view.Template().Page.Height = 30;
-    preview.PreviewResize();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     // A picture no file holds yet: the save writes it beside the layout.

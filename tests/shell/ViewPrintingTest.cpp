@@ -56,6 +56,23 @@ protected:
         return fixture::qpath(files, "plain-file/" + name);
     }
 
+    // Answers the next print dialog: "Print to File (PDF)" in the printer box, the file name
+    // typed, then "Print".
+    void PrintIntoPdfWhenAsked(bool& shown) {
+        lqtest::whenShown<QPrintDialog>([this, &shown](QPrintDialog* d) {
+            shown = true;
+            auto* printers = d->findChild<QComboBox*>(QStringLiteral("printers"));
+            ASSERT_TRUE(printers);
+            printers->setFocus();
+            QTest::keyClick(printers, Qt::Key_End);
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
+            ASSERT_TRUE(name);
+            name->selectAll();
+            QTest::keyClicks(name, pdf);
+            QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+    }
+
     lqtest::TempDir files;
     QString pdf;
     std::vector<int> counts;  // PrintCount at each change 20
@@ -203,19 +220,7 @@ TEST_F(ViewPrinting, DruckenInTheMenuAsksForThePrinterAndPrintsTheLayoutView) {
     form.UpdateCommands();
 
     bool dialogShown = false;
-    lqtest::whenShown<QPrintDialog>([&](QPrintDialog* d) {
-        // "Print to File (PDF)" in the printer box, the file name typed, then "Print".
-        dialogShown = true;
-        auto* printers = d->findChild<QComboBox*>(QStringLiteral("printers"));
-        ASSERT_TRUE(printers);
-        printers->setFocus();
-        QTest::keyClick(printers, Qt::Key_End);
-        auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
-        ASSERT_TRUE(name);
-        name->selectAll();
-        QTest::keyClicks(name, pdf);
-        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-    });
+    PrintIntoPdfWhenAsked(dialogShown);
     // "Datei" → "&Drucken..." as the keyboard reaches it: Ctrl+P.
     QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(dialogShown);
@@ -252,18 +257,7 @@ TEST_F(ViewPrinting, DruckenFollowsTheLayoutPreviewAndTheThreadedPrintingSetting
     Options().PrintThreaded = true;
 
     bool dialogShown = false;
-    lqtest::whenShown<QPrintDialog>([&](QPrintDialog* d) {
-        dialogShown = true;
-        auto* printers = d->findChild<QComboBox*>(QStringLiteral("printers"));
-        ASSERT_TRUE(printers);
-        printers->setFocus();
-        QTest::keyClick(printers, Qt::Key_End);
-        auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
-        ASSERT_TRUE(name);
-        name->selectAll();
-        QTest::keyClicks(name, pdf);
-        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-    });
+    PrintIntoPdfWhenAsked(dialogShown);
     QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(dialogShown);
     EXPECT_TRUE(slotView.ThreadedPrinting);
