@@ -180,6 +180,7 @@ void TMainForm::BuildMenus() {
         if (id == M::File) FHistory = new TDynMenu(menu, this);
     FHistory->OnOpen = [this](const QString& path) {
         if (FCommandDepth > 0 || !OnOpenLayoutFile) return;
+        if (OnQuerySaveLayout && !OnQuerySaveLayout()) return;
         if (!QFileInfo(path).isFile()) return;  // a vanished file is ignored
         TCommandScope running(*this);
         OnOpenLayoutFile(path);

@@ -190,7 +190,7 @@ TLPreviewForm::TLPreviewForm(QWidget* parent) : QWidget(parent) {
     FPreview->OnChange = [this](TVorlage*, int code, bool&) { PreviewChange(code); };
     FPreview->OnAreaDragOver = [this](TVorlage*, TBereich* area, const QMimeData* data, QPoint at, bool& accept) {
         accept = AcceptsDrag(area, data);
-        HighlightFrom(accept ? area : nullptr, accept && area && data->hasFormat(QString::fromLatin1(kDraggedImagesMime)) &&
+        HighlightFrom(accept ? area : nullptr, accept && area && data->hasFormat(QString::fromLatin1(kPoolImagesMime)) &&
                                                        Link.MarkedImages ? int(Link.MarkedImages().size()) : 0);
         (void)at;
     };

@@ -20,6 +20,7 @@
 #include "model/LQImage.h"
 #include "model/LQSets.h"
 #include "model/LQTmpl.h"
+#include "shell/UPImageLayout.h"
 #include "view/Vorlage.h"
 
 class QMenu;
@@ -33,7 +34,6 @@ class TLPreviewForm;
 // What the pool windows put on a drag to the layout view. The payload stays with the window
 // that started the drag; the preview asks it through TPreviewShellLink (so nothing of another
 // program's drop is ever parsed).
-inline constexpr char kDraggedImagesMime[] = "application/x-lumquil-pool-images";  // the image pool's
 inline constexpr char kTextPresetMime[] = "application/x-lumquil-text-preset";
 inline constexpr char kFrameMime[] = "application/x-lumquil-frame";
 inline constexpr char kOrderNumberMime[] = "application/x-lumquil-order-number";

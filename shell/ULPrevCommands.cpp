@@ -2,11 +2,19 @@
 // facts their enabling rules read.
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QPrinterInfo>
 #include <QScrollArea>
 
+#include "lang/LQLang.h"
+#include "model/LQLayoutSave.h"
 #include "model/LQOptions.h"
+#include "printing/LQPrintJob.h"
+#include "shell/LayoutSaveDialogs.h"
+#include "shell/Settings.h"
 #include "shell/Main.h"
 #include "shell/ULPrev.h"
+#include "shell/ULPrevDialogs.h"
 #include "view/Bereich.h"
 #include "view/Rahmen.h"
 
@@ -32,6 +40,47 @@ TAreaFacts areaFacts(const TBereich& area) {
     f.Alignment = a.Text.Alignment;
     f.LineWidth = a.LineWidth;
     return f;
+}
+
+// The save command: the "Layout speichern" dialog (or, for `path`, that file directly), then
+// the layout, template or bitmap written. True when it was written (or, saving on a thread,
+// once the save started).
+bool SaveLayoutAs(TMainForm& main, TVorlage& view, QString path) {
+    if (!view.HasTemplate()) return false;
+    TLQTemplate& layout = view.Template();
+    int type = TSaveLayoutDlg::Layout;
+    bool saveImages = true;
+    int dpi = Options().SaveAsBmpDpi;
+    if (path.isEmpty()) {
+        TSaveLayoutDlg dialog(&main);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.LayoutFolder = Options().SaveDir.isEmpty() ? QFileInfo(main.LastLayoutPath()).absolutePath() : Options().SaveDir;
+        dialog.TemplateRoot = Options().TemplatesFolder;
+        dialog.OnOptions = [&dialog] { ShowSettings(TSettingsDlg::Saving, &dialog); };
+        if (!IsUnnamedLayout(layout.FileName)) dialog.SetFileName(QFileInfo(layout.FileName).fileName());
+        if (!dialog.Execute()) return false;
+        path = dialog.FileName();
+        type = dialog.Type();
+        saveImages = dialog.SaveImages();
+        dpi = dialog.Resolution();
+        if (type == TSaveLayoutDlg::Template && !dialog.LayoutName().isEmpty()) layout.Name = dialog.LayoutName();
+        if (QFileInfo::exists(path) && !AskOverwrite(path, &main)) return false;
+    } else if (LayoutFileKindOf(path) == TLQLayoutFileKind::Template) {
+        type = TSaveLayoutDlg::Template;
+    }
+    const TLQPrinterSetup& printer = ApplicationPrinter();
+    RecordPrinter(layout, printer.PrinterName.isEmpty() ? QPrinterInfo::defaultPrinterName() : printer.PrinterName, printer.PageSize);
+    if (type == TSaveLayoutDlg::Bitmap) return view.ExportBitmap(path, dpi);
+
+    const int imageMode = type == TSaveLayoutDlg::Template ? (saveImages ? 2 : 0) : Options().SaveImageMode();
+    Options().SaveDir = QFileInfo(path).absolutePath();
+    if (!view.Save(path, imageMode, {})) return false;
+    layout.FileName = path;
+    main.SetLastLayoutPath(path);
+    main.FileHistory().AddFile(path);
+    main.SetStatusText(LangString(1049));
+    main.UpdateCommands();
+    return true;
 }
 
 }  // namespace
@@ -122,6 +171,10 @@ void InstallLayoutPreview(TMainForm& main, TLPreviewForm& preview) {
     });
     set(C::EditDelete, deleteSelection);
     set(C::ToolDelete, deleteSelection);
+    set(C::LayoutNewArea, edit([&view] {
+        view.PushUndo();
+        view.NewArea(0, 0, 0, 0);  // the cascade's next place, the default size
+    }));
     set(C::EditToFront, edit([&preview] { preview.BringToFront(); }));
     set(C::EditToBack, edit([&preview] { preview.SendToBack(); }));
     set(C::LayoutCenterHorz, edit([&preview] { preview.CenterSelection(true); }));
@@ -140,17 +193,36 @@ void InstallLayoutPreview(TMainForm& main, TLPreviewForm& preview) {
         TLQTemplate layout;
         if (path.isEmpty() || !layout.LoadFromFile(path)) return false;
         view.LoadTemplate(layout, false);
+        main.SetSlotKinds(main.Facts().PoolSlot, kLayoutPreview);  // the page shows the layout
         main.SetLastLayoutPath(path);
         main.FileHistory().AddFile(path);
         preview.ShowForStep(main.CurrentStep());
         return true;
     };
     main.OnOpenLayoutFile = open;
+    // Leaving a modified layout asks first; "&Speichern" there counts only when it was saved.
+    main.OnQuerySaveLayout = [&main, &view] {
+        if (!view.HasTemplate() || !view.Modified()) return true;
+        switch (TDlgQuestSaveTemp(&main)) {
+        case 1: return true;
+        case 4: return SaveLayoutAs(main, view, {});
+        default: return false;
+        }
+    };
     set(C::FileNew, [&preview, &view, &main] {
+        if (!main.OnQuerySaveLayout()) return;
         view.NewLayout();
+        main.SetSlotKinds(main.Facts().PoolSlot, kLayoutPreview);
         preview.ShowForStep(main.CurrentStep());
     });
+    // "&Speichern" writes a named layout under its name; an unnamed one asks for the name.
+    set(C::FileSave, [&main, &view] {
+        const QString name = view.HasTemplate() ? view.Template().FileName : QString();
+        SaveLayoutAs(main, view, IsUnnamedLayout(name) || name.isEmpty() || !LayoutFileKindOf(name) ? QString() : name);
+    });
+    set(C::FileSaveAs, [&main, &view] { SaveLayoutAs(main, view, {}); });
     set(C::FileOpen, [&main, open] {
+        if (!main.OnQuerySaveLayout()) return;
         const QString path = QFileDialog::getOpenFileName(&main, QString(), main.LastLayoutPath(),
                                                           QStringLiteral("Layouts (*.qlt);;Layoutvorlagen (*.qts)"));
         open(path);

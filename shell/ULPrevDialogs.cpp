@@ -14,6 +14,7 @@
 
 #include "lang/LQLang.h"
 #include "model/LQOptions.h"
+#include "shell/UPImageDialogs.h"
 
 // ---- TChooseLayoutDlg -----------------------------------------------------------------------
 
@@ -186,4 +187,12 @@ bool TSaveLayoutDlg::Execute() {
     if (!Folder(FType).isEmpty()) FDialog->setDirectory(Folder(FType));
     FFileName.clear();
     return exec() == QDialog::Accepted && !FFileName.isEmpty();
+}
+
+int TDlgQuestSaveTemp(QWidget* parent) {
+    TPoolQuestionDlg dlg(parent, QStringLiteral("TDlgQuestSaveTemp"),
+                         {QStringLiteral("Die aktuelle Layoutvorlage wurde"), QStringLiteral("noch nicht gespeichert!")},
+                         {{QStringLiteral("&Verwerfen"), 1}, {QStringLiteral("&Speichern"), 4, true}, {QStringLiteral("&Abbrechen"), 2}});
+    const int r = dlg.exec();
+    return r == QDialog::Rejected ? 2 : r;
 }

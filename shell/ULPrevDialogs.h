@@ -81,3 +81,7 @@ private:
     int FType = Layout;
     QString FFileName;
 };
+
+// "Die aktuelle Layoutvorlage wurde noch nicht gespeichert!": "&Verwerfen" 1, "&Speichern" 4
+// (default), "&Abbrechen" 2 (also the window's close button).
+int TDlgQuestSaveTemp(QWidget* parent);

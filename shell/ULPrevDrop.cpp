@@ -63,7 +63,7 @@ bool TLPreviewForm::AcceptsDrag(TBereich* area, const QMimeData* data) const {
                (has(data, kPageFormatMime) && Take(lqstep::Pages));
     }
     if (isGroupFrame(area)) area = nullptr;
-    if (has(data, kDraggedImagesMime)) {
+    if (has(data, kPoolImagesMime)) {
         if (!Link.MarkedImages) return false;
         const std::size_t count = Link.MarkedImages().size();
         if (count == 0) return false;
@@ -103,7 +103,7 @@ void TLPreviewForm::DropOn(TBereich* area, const QMimeData* data, QPoint at) {
         return;
     }
     TVorlage& view = *FPreview;
-    if (has(data, kDraggedImagesMime)) {
+    if (has(data, kPoolImagesMime)) {
         DropImages(*area, Link.MarkedImages(), at);
     } else if (has(data, kTextPresetMime)) {
         if (const auto text = Link.DraggedText()) DropTextPreset(area, *text, at);
@@ -217,7 +217,7 @@ void TLPreviewForm::DropOnPage(const QMimeData* data, QPoint at) {
         }
         return;
     }
-    if (has(data, kDraggedImagesMime)) {
+    if (has(data, kPoolImagesMime)) {
         // One after another, each a little right of and below the one before.
         const std::vector<TLQImageRef> images = Link.MarkedImages();
         if (!images.empty()) view.PushUndo();

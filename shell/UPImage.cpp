@@ -1,5 +1,8 @@
 #include "shell/UPImage.h"
 
+#include "shell/PoolPreviewLink.h"
+#include "shell/ULPrev.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -396,9 +399,14 @@ void TPImagesForm::DoubleClickCell(int index, QPoint global) {
     FLink->AssignImage(FList.Ref(index), global);
 }
 
+std::vector<TLQImageRef> TPImagesForm::MarkedImages() const {
+    std::vector<TLQImageRef> images;
+    for (int i : MarkedIndices()) images.push_back(FList.Ref(i));
+    return images;
+}
+
 void TPImagesForm::StartDrag() {
-    FDragged.clear();
-    for (int i : MarkedIndices()) FDragged.push_back(FList.Ref(i));
+    FDragged = MarkedImages();
     if (FDragged.empty()) return;
     auto* drag = new QDrag(FGrid);
     auto* data = new QMimeData;
@@ -868,6 +876,7 @@ void TPImagesForm::Install(TMainForm& form) {
 TPImagesForm* TMainForm::InstallImagePool() {
     auto* pool = new TPImagesForm(this);
     pool->Install(*this);
+    if (auto* preview = dynamic_cast<TLPreviewForm*>(LayoutPanel())) ConnectPoolAndPreview(*pool, *preview);
     return pool;
 }
 

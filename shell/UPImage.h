@@ -16,6 +16,7 @@
 #include "model/LQImage.h"
 #include "model/LQImageFit.h"
 #include "rastervane/RVScan.h"
+#include "shell/UPImageLayout.h"
 
 class QMenu;
 class QScrollArea;
@@ -25,9 +26,6 @@ class TMainForm;
 class TPoolGrid;
 class TPoolLayoutLink;
 
-// The pool's own drag: the marked pictures on their way to the layout. The data carries the
-// number of pictures; the receiver takes them from DraggedImages() of the pool that started it.
-inline constexpr char kPoolImagesMime[] = "application/x-lumquil-pool-images";
 
 class TPImagesForm : public QWidget {
     Q_OBJECT
@@ -88,6 +86,8 @@ public:
     int Anchor() const { return FAnchor; }
     std::vector<int> MarkedIndices() const;
     std::vector<TLQImageRef> DraggedImages() const { return FDragged; }
+    // The marked pictures in pool order (what a drag from the grid carries).
+    std::vector<TLQImageRef> MarkedImages() const;
     bool MarkMode() const { return FMarkMode; }
     void SetMarkMode(bool on);
     int Columns() const { return FColumns; }

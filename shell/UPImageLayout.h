@@ -10,6 +10,11 @@
 #include "model/LQImage.h"
 #include "model/LQTmpl.h"
 
+// The pool's own drag: the marked pictures on their way to the layout. The data carries the
+// number of pictures; the receiver takes them from the pool that started it (its
+// DraggedImages(), which the layout preview reaches through its MarkedImages link).
+inline constexpr char kPoolImagesMime[] = "application/x-lumquil-pool-images";
+
 class TPoolLayoutLink {
 public:
     virtual ~TPoolLayoutLink() = default;

@@ -167,7 +167,10 @@ void InstallViewPrinting() {
 void InstallPrintCommands(TMainForm& form) {
     form.SetCommandHandler(TMainCommand::FilePrint, [&form] {
         if (!ChoosePrinter(&form)) return;
-        if (TVorlage* view = layoutView(form)) view->Print();
+        if (TVorlage* view = layoutView(form)) {
+            view->ThreadedPrinting = Options().PrintThreaded;  // the setting as it is now
+            view->Print();
+        }
     });
     form.SetCommandHandler(TMainCommand::FilePrinterSetup, [&form] {
         if (!ChoosePrinter(&form)) return;

@@ -361,6 +361,8 @@ void TVorlage::LayoutAreas() {
 
 TBereich* TVorlage::AddArea(float left, float top, float width, float height) {
     TLQTemplateArea& area = Template().AddArea();
+    // A new area changes the layout: closing or leaving it must ask before it is lost.
+    FTemplate->Modified = true;
     area.Name = QStringLiteral("NewAreaX");
     area.Left = left;
     area.Top = top;
@@ -447,6 +449,8 @@ TBereich* TVorlage::NewAreaFromBand() {
     case emEllipse: kind = TLQTemplateArea::Ellipse; break;
     default: return nullptr;
     }
+    // Drawn with the mouse: one undo step, and the layout is modified.
+    PushUndo();
     TLQTemplateArea& a = Template().AddArea();
     a.Name = QStringLiteral("NewAreaX");
     a.Left = float(band.x() / ppx);

@@ -4,6 +4,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDrag>
+#include <QDropEvent>
+#include <QTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +16,11 @@
 #include <QSpinBox>
 #include <QUrl>
 
+#include "shell/PoolPreviewLink.h"
+#include "shell/ULPrev.h"
 #include "shell/UPImageDialogs.h"
+#include "view/Bereich.h"
+#include "view/Rahmen.h"
 #include "tests/shell/PoolFixture.h"
 
 namespace {
@@ -424,6 +431,52 @@ TEST_F(Pool, MarksAndTheCurrentPictureFollowTheirPicturesWhenThePoolIsSorted) {
     EXPECT_EQ(marked(*pool), std::vector<int>({1, 2}));
     EXPECT_EQ(pool->CurrentImage(), b);
     EXPECT_EQ(pool->PoolImage(pool->Anchor()), b);
+}
+
+TEST_F(Pool, TwoMarkedPicturesDraggedFromTheGridOntoTheSecondOfThreeImageAreasFillItAndTheNext) {
+    TLPreviewForm preview;
+    ConnectPoolAndPreview(*pool, preview);
+    preview.setGeometry(520, 0, 400, 560);  // beside the main window: the drop finds it
+    TLQTemplate page;
+    page.Page.Width = 20;
+    page.Page.Height = 30;
+    TVorlage& view = preview.Preview();
+    view.LoadTemplate(page, false);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    std::vector<TBereich*> areas;
+    for (int i = 0; i < 3; ++i) {
+        TBereich* area = view.NewArea(6, 6, 1 + 8.0f * float(i), 2);
+        area->TmplArea().CellWidth = area->TmplArea().CellHeight = 6;
+        area->UpdateBounds(1);
+        areas.push_back(area);
+    }
+    view.Selector().Clear();
+    load(QStringLiteral("a.bmp"));
+    TLQImage* b = load(QStringLiteral("b.bmp"));
+    TLQImage* c = load(QStringLiteral("c.bmp"));
+    click(1);
+    click(2, Qt::ControlModifier);
+    ASSERT_EQ(pool->MarkedIndices(), (std::vector<int>{1, 2}));
+
+    // The drop as the drag-and-drop system delivers it, with the data of the pool's drag (the
+    // offscreen platform ends a QDrag at once, so its loop cannot carry the mouse here).
+    QMimeData data;
+    data.setData(QString::fromLatin1(kPoolImagesMime), QByteArray::number(2));
+    const QPoint at = areas[1]->Bounds().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &drop);
+    const bool dropped = drop.isAccepted();
+    EXPECT_TRUE(dropped);
+    EXPECT_FALSE(areas[0]->HasImage());
+    EXPECT_EQ(areas[1]->TmplArea().Image(), b);
+    EXPECT_EQ(areas[2]->TmplArea().Image(), c);
+    EXPECT_TRUE(view.Modified());
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -215,7 +218,7 @@ TEST_F(LayoutPreview, SeveralMarkedImagesFillTheImageAreasFromTheTargetOnWithThe
 
     // While dragging over the second area, it and the next image area are highlighted.
     QMimeData data;
-    data.setData(QString::fromLatin1(kDraggedImagesMime), "2");
+    data.setData(QString::fromLatin1(kPoolImagesMime), "2");
     QDragEnterEvent enter(second->Bounds().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view(), &enter);
     QDragMoveEvent move(second->Bounds().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -225,7 +228,7 @@ TEST_F(LayoutPreview, SeveralMarkedImagesFillTheImageAreasFromTheTargetOnWithThe
     EXPECT_TRUE(second->Marked());
     EXPECT_TRUE(third->Marked());
 
-    ASSERT_TRUE(Drop(kDraggedImagesMime, second->Bounds().center()));
+    ASSERT_TRUE(Drop(kPoolImagesMime, second->Bounds().center()));
     EXPECT_EQ(first->TmplArea().Image(), nullptr);
     EXPECT_EQ(second->TmplArea().Image(), wide.get());
     EXPECT_EQ(third->TmplArea().Image(), tall.get());
@@ -427,7 +430,18 @@ TEST(SaveLayoutName, ATrailingDotGoesAndANameWithoutExtensionGetsTheTypes) {
 
 // ---- in the main window ----
 
-class PreviewInMainWindow : public shelltest::MainWindow {};
+class PreviewInMainWindow : public shelltest::MainWindow {
+protected:
+    // The preview in the main window with a new 20 × 30 cm layout.
+    static void NewPage(TMainForm& main, TLPreviewForm& preview) {
+        InstallLayoutPreview(main, preview);
+        main.SetCurrentStep(lqstep::Modern);
+        ASSERT_TRUE(main.ExecuteCommand(TMainCommand::FileNew));
+        preview.Preview().Template().Page.Width = 20;
+        preview.Preview().Template().Page.Height = 30;
+        preview.PreviewResize();
+    }
+};
 
 TEST_F(PreviewInMainWindow, TheMainWindowsCommandsReachThePreview) {
     TMainForm& main = show();
@@ -455,6 +469,118 @@ TEST_F(PreviewInMainWindow, TheMainWindowsCommandsReachThePreview) {
     EXPECT_TRUE(main.Action(TMainCommand::EditUndo)->isEnabled());
     QTest::keyClick(&main, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(preview.Preview().AreaCount(), 1);
+    main.SetLayoutPanel(nullptr);
+}
+
+// Answers the next modal question by clicking its button of `result`.
+void AnswerQuestion(int result) {
+    QTimer::singleShot(0, [result] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("TDlgQuestSaveTemp"));
+        auto* button = dialog->findChild<QPushButton*>(QStringLiteral("Result%1").arg(result));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+}
+
+TEST_F(PreviewInMainWindow, ANewAreaModifiesTheLayoutAndClosingAsksBeforeLosingIt) {
+    TMainForm& main = show();
+    TLPreviewForm preview;
+    ASSERT_NO_FATAL_FAILURE(NewPage(main, preview));
+    TVorlage& view = preview.Preview();
+    view.Template().FileName = QDir::temp().filePath(QStringLiteral("Karte.qlt"));
+    ASSERT_FALSE(view.Modified());
+
+    // "Bereich &neu" from the menu: one area, modified, one undo step, "&Speichern" enabled.
+    main.Action(TMainCommand::LayoutNewArea)->trigger();
+    EXPECT_EQ(view.AreaCount(), 1);
+    EXPECT_TRUE(view.Modified());
+    main.UpdateCommands();
+    EXPECT_TRUE(main.Action(TMainCommand::FileSave)->isEnabled());
+    EXPECT_TRUE(main.Action(TMainCommand::EditUndo)->isEnabled());
+
+    // An area drawn with the mouse after the layout was saved: modified again, and undoable.
+    view.SetModified(false);
+    main.Action(TMainCommand::ModeNewImage)->trigger();
+    const QPoint from(40, 60), to(160, 200);
+    QTest::mousePress(&view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&view, from + QPoint(20, 20));
+    QTest::mouseMove(&view, to);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+    ASSERT_EQ(view.AreaCount(), 2);
+    EXPECT_TRUE(view.Modified());
+    main.UpdateCommands();
+    EXPECT_TRUE(main.Action(TMainCommand::FileSave)->isEnabled());
+
+    // Closing asks: "&Abbrechen" keeps the window and the layout, "&Verwerfen" closes.
+    AnswerQuestion(2);
+    EXPECT_FALSE(main.close());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(view.AreaCount(), 2);
+    AnswerQuestion(1);
+    EXPECT_TRUE(main.close());
+    main.SetLayoutPanel(nullptr);
+}
+
+TEST_F(PreviewInMainWindow, SaveAsFromTheMenuWritesTheLayoutWithItsPictureAndItOpensAgain) {
+    TMainForm& main = show();
+    TLPreviewForm preview;
+    ASSERT_NO_FATAL_FAILURE(NewPage(main, preview));
+    TVorlage& view = preview.Preview();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // A picture no file holds yet: the save writes it beside the layout.
+    const QString picture = folder.filePath(QStringLiteral("strand.png"));
+    TBereich* area = view.NewArea(8, 10, 2, 2);
+    area->TmplArea().CellWidth = 10;
+    area->TmplArea().CellHeight = 8;
+    area->UpdateBounds(1);
+    ASSERT_TRUE(area->SetImage(fixture::solidImage(picture, 50, 40, qRgb(200, 30, 40))));
+    ASSERT_TRUE(view.Modified());
+
+    const QString path = folder.filePath(QStringLiteral("Urlaub.qlt"));
+    QTimer::singleShot(0, [path, &folder] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = dynamic_cast<TSaveLayoutDlg*>(modal);
+        if (!dialog && modal) modal->close();
+        ASSERT_NE(dialog, nullptr) << (modal ? modal->metaObject()->className() : "none");
+        auto* name = dialog->FileDialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        dialog->FileDialog()->setDirectory(folder.path());
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Urlaub"));
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the save dialog did not take " << path.toStdString();
+            dialog->reject();
+        }
+    });
+    main.UpdateCommands();
+    ASSERT_TRUE(main.Action(TMainCommand::FileSaveAs)->isEnabled());
+    main.Action(TMainCommand::FileSaveAs)->trigger();
+    ASSERT_TRUE(QFileInfo(path).isFile());
+    EXPECT_FALSE(view.Modified());
+    EXPECT_EQ(view.Template().FileName, path);
+    EXPECT_EQ(main.LastLayoutPath(), path);
+    main.UpdateCommands();
+    EXPECT_FALSE(main.Action(TMainCommand::FileSave)->isEnabled());
+
+    // Opened again: the area refers to the picture file the save wrote, with its pixels.
+    ASSERT_TRUE(main.ExecuteCommand(TMainCommand::FileNew));
+    ASSERT_EQ(view.AreaCount(), 0);
+    ASSERT_TRUE(main.OnOpenLayoutFile(path));
+    ASSERT_EQ(view.AreaCount(), 1);
+    const QString stored = view.Template().Area(0).ImageFileName(nullptr);
+    ASSERT_FALSE(stored.isEmpty());
+    const QImage written(stored);
+    ASSERT_FALSE(written.isNull()) << stored.toStdString();
+    EXPECT_EQ(written.size(), QSize(50, 40));
+    const QRgb c = written.pixel(10, 10);  // written as JPEG (the default image format): near, not exact
+    EXPECT_NEAR(qRed(c), 200, 6);
+    EXPECT_NEAR(qGreen(c), 30, 6);
+    EXPECT_NEAR(qBlue(c), 40, 6);
     main.SetLayoutPanel(nullptr);
 }
 

@@ -2,6 +2,7 @@
 // it: a real view (offscreen) printing into PDF files and a CUPS queue, poppler rastering the
 // PDF, Pillow reading the exported bitmap; the printer's paper giving the view its page; and
 // "&Drucken..." in the main window's menu.
+#include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include "model/LQOptions.h"
 #include "printing/LQPrintJob.h"
 #include "shell/Main.h"
+#include "shell/ULPrev.h"
 #include "shell/ViewPrinting.h"
 #include "tests/printing/PrintingFixtures.h"
 #include "tests/support/ModalWindows.h"
@@ -52,6 +54,23 @@ protected:
         QFile blocker(fixture::qpath(files, "plain-file"));
         EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
         return fixture::qpath(files, "plain-file/" + name);
+    }
+
+    // Answers the next print dialog: "Print to File (PDF)" in the printer box, the file name
+    // typed, then "Print".
+    void PrintIntoPdfWhenAsked(bool& shown) {
+        lqtest::whenShown<QPrintDialog>([this, &shown](QPrintDialog* d) {
+            shown = true;
+            auto* printers = d->findChild<QComboBox*>(QStringLiteral("printers"));
+            ASSERT_TRUE(printers);
+            printers->setFocus();
+            QTest::keyClick(printers, Qt::Key_End);
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
+            ASSERT_TRUE(name);
+            name->selectAll();
+            QTest::keyClicks(name, pdf);
+            QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
     }
 
     lqtest::TempDir files;
@@ -191,7 +210,7 @@ TEST_F(ViewPrinting, DruckenInTheMenuAsksForThePrinterAndPrintsTheLayoutView) {
     page.Page.Width = 10;
     page.Page.Height = 15;
     slotView->LoadTemplate(page, false);
-    slotView->ThreadedPrinting = true;
+    Options().PrintThreaded = true;  // the print command hands the setting to the view
     form.SetLayoutPanel(panel);
     form.AddFactsProvider([](TCommandFacts& f) { f.LayoutPresent = true; });
     form.resize(1000, 700);
@@ -201,19 +220,7 @@ TEST_F(ViewPrinting, DruckenInTheMenuAsksForThePrinterAndPrintsTheLayoutView) {
     form.UpdateCommands();
 
     bool dialogShown = false;
-    lqtest::whenShown<QPrintDialog>([&](QPrintDialog* d) {
-        // "Print to File (PDF)" in the printer box, the file name typed, then "Print".
-        dialogShown = true;
-        auto* printers = d->findChild<QComboBox*>(QStringLiteral("printers"));
-        ASSERT_TRUE(printers);
-        printers->setFocus();
-        QTest::keyClick(printers, Qt::Key_End);
-        auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
-        ASSERT_TRUE(name);
-        name->selectAll();
-        QTest::keyClicks(name, pdf);
-        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-    });
+    PrintIntoPdfWhenAsked(dialogShown);
     // "Datei" → "&Drucken..." as the keyboard reaches it: Ctrl+P.
     QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(dialogShown);
@@ -224,6 +231,45 @@ TEST_F(ViewPrinting, DruckenInTheMenuAsksForThePrinterAndPrintsTheLayoutView) {
     const auto info = lqtest::run("pdfinfo " + sh(pdf.toStdString()));
     EXPECT_NE(info.output.find("Pages:           1"), std::string::npos) << info.output;
     EXPECT_TRUE(messages.shown.empty());
+    Options().PrintThreaded = false;
+}
+
+TEST_F(ViewPrinting, DruckenFollowsTheLayoutPreviewAndTheThreadedPrintingSetting) {
+    TMainForm form;
+    InstallPrintCommands(form);
+    TLPreviewForm preview;
+    InstallLayoutPreview(form, preview);
+    form.SetCurrentStep(lqstep::Modern);
+    form.resize(1000, 700);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.UpdateCommands();
+    EXPECT_FALSE(form.Action(TMainCommand::FilePrint)->isEnabled());  // no layout yet
+
+    ASSERT_TRUE(form.ExecuteCommand(TMainCommand::FileNew));
+    TVorlage& slotView = preview.Preview();
+    slotView.Template().Page.Width = 10;
+    slotView.Template().Page.Height = 15;
+    preview.PreviewResize();
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Action(TMainCommand::FilePrint)->isEnabled());
+    Options().PrintThreaded = true;
+
+    bool dialogShown = false;
+    PrintIntoPdfWhenAsked(dialogShown);
+    QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(slotView.ThreadedPrinting);
+    EXPECT_EQ(slotView.PrintCount(), 1);  // on its thread: still running when the command returns
+    for (int i = 0; i < 12000 && slotView.PrintCount() > 0; ++i) QTest::qWait(10);
+    EXPECT_EQ(slotView.PrintCount(), 0);
+    ASSERT_TRUE(QFile::exists(pdf));
+    const auto info = lqtest::run("pdfinfo " + sh(pdf.toStdString()));
+    EXPECT_NE(info.output.find("Pages:           1"), std::string::npos) << info.output;
+    EXPECT_TRUE(messages.shown.empty());
+    Options().PrintThreaded = false;
+    form.SetLayoutPanel(nullptr);
 }
 
 }  // namespace
