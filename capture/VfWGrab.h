@@ -76,6 +76,7 @@ public:
 
     // The pool that "Über&nehmen" adds to (null: the button stays disabled).
     void SetImageSink(TLQImageSink* sink);
+    TLQImageSink* ImageSink() const { return FSink; }
 
     TEnhAVICap* video;
     int SourceIndex() const { return FSourceIndex; }

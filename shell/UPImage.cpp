@@ -20,12 +20,14 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QPointer>
 #include <QUrl>
 #include <qdrawutil.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "capture/VfWGrab.h"
 #include "imaging/LQDib.h"
 #include "lang/LQLang.h"
 #include "model/LQHelpers.h"
@@ -40,6 +42,7 @@
 #include "shell/UPImageDialogs.h"
 #include "shell/UPImageLayout.h"
 #include "shell/UPImageScan.h"
+#include "shell/VideoCommand.h"
 
 namespace {
 
@@ -850,6 +853,28 @@ void TPImagesForm::ShowProperties(const QPoint& where) {
 
 // ---- the main window ------------------------------------------------------------------------
 
+namespace {
+
+// The image pool as the video digitizer's destination: "Über&nehmen" adds the frame as a new
+// pool picture. It belongs to the main window, which outlives the digitizer dialog; a pool that
+// is gone takes nothing.
+class TPoolVideoSink : public QObject, public TLQImageSink {
+public:
+    TPoolVideoSink(TMainForm& form, TPImagesForm& pool) : QObject(&form), FPool(&pool) {}
+    QString NewImageName() override { return TPImagesForm::GenerateName(); }
+    bool AddImage(TLQImageRef image) override {
+        if (!FPool || !image) return false;
+        FPool->PrepareImage(*image);
+        FPool->AddImage(std::move(image));
+        return true;
+    }
+
+private:
+    QPointer<TPImagesForm> FPool;
+};
+
+}  // namespace
+
 void TPImagesForm::Install(TMainForm& form) {
     form.SetPoolPanel(this);
     using C = TMainCommand;
@@ -871,6 +896,17 @@ void TPImagesForm::Install(TMainForm& form) {
         f.ClipboardHasImage = f.ClipboardHasImage || (data && data->hasImage());
     });
     FindScanners();
+    // The video button runs the main window's digitizer command and is enabled with it.
+    if (TVideoCommand* video = VideoCommandOf(form)) {
+        video->SetImageSink(new TPoolVideoSink(form, *this));
+        QAction* action = form.Action(C::ImageVideo);
+        if (action->icon().isNull()) action->setIcon(Glyph(2));
+        auto* button = new QToolButton(FButtons);
+        button->setObjectName(QStringLiteral("VideoBtn"));
+        button->setFixedSize(26, 27);
+        button->setDefaultAction(action);
+        if (auto* grid = qobject_cast<QGridLayout*>(FButtons->layout())) grid->addWidget(button, grid->count() / 2, grid->count() % 2);
+    }
 }
 
 TPImagesForm* TMainForm::InstallImagePool() {

@@ -29,7 +29,9 @@ bool TVideoCommand::Run() {
 }
 
 TVideoCommand& InstallVideoCommand(TMainForm& form, const TVideoCommand::TSourceFactory& makeSource) {
+    TLQImageSink* sink = nullptr;  // a replaced command hands its destination on
     if (TVideoCommand* old = VideoCommandOf(form)) {
+        sink = old->Dialog().ImageSink();
         delete &old->Dialog();
         delete old;
     } else {
@@ -39,6 +41,7 @@ TVideoCommand& InstallVideoCommand(TMainForm& form, const TVideoCommand::TSource
         });
     }
     auto* command = new TVideoCommand(form, makeSource);
+    command->SetImageSink(sink);
     form.SetCommandHandler(TMainCommand::ImageVideo, [command] { command->Run(); });
     return *command;
 }

@@ -5,14 +5,19 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QToolButton>
 
 #include "capture/EnhAVICap.h"
 #include "capture/TestFrameSource.h"
 #include "capture/VfWGrab.h"
+#include "imaging/LQDib.h"
+#include "lang/LQLang.h"
 #include "shell/Configuration.h"
+#include "shell/UPImage.h"
 #include "shell/VideoCommand.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -85,4 +90,41 @@ TEST_F(VideoCommand, TheMenuItemOpensTheDialogAndKeepsItsSettings) {
     EXPECT_EQ(config->value(QStringLiteral("Video/VidPreviewOpt")).toString(), "1");
     EXPECT_EQ(config->value(QStringLiteral("Video/VidSourceOpt")).toString(), "0");
     EXPECT_TRUE(config->fileName().endsWith(QStringLiteral("Quorvex/Lumenquiltworks 98.ini")));
+}
+
+// The image pool's video button runs the same command; "Über&nehmen" puts the frame into the
+// pool as one new unsaved picture with a generated name, and the button follows the command's
+// enabling (the pool made before the command was replaced keeps receiving).
+TEST_F(VideoCommand, ThePoolsVideoButtonTakesAFrameIntoThePool) {
+    TMainForm& f = show();
+    TPImagesForm* pool = f.InstallImagePool();
+    InstallVideoCommand(f, devices(0));
+    f.UpdateCommands();
+    auto* button = pool->findChild<QToolButton*>(QStringLiteral("VideoBtn"));
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->isEnabled());
+
+    InstallVideoCommand(f, devices(1));
+    f.UpdateCommands();
+    ASSERT_TRUE(button->isEnabled());
+    bool couldTake = false;
+    QTimer::singleShot(0, [&] {
+        QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 3000);
+        auto* dialog = qobject_cast<TVfWGrabDlg*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        (void)QTest::qWaitForWindowExposed(dialog);
+        couldTake = dialog->TakeBtn->isEnabled();
+        QTest::mouseClick(dialog->TakeBtn, Qt::LeftButton);
+        QTest::mouseClick(dialog->DoneBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(couldTake);
+    ASSERT_EQ(pool->PoolCount(), 1);
+    TLQImage* taken = pool->PoolImage(0);
+    ASSERT_TRUE(taken);
+    const QRegularExpression generated(QStringLiteral("^\\(%1\\d+\\)$").arg(QRegularExpression::escape(LangString(1065))));
+    EXPECT_TRUE(generated.match(taken->FileName).hasMatch()) << taken->FileName.toStdString();
+    EXPECT_TRUE(TPImagesForm::IsUnsaved(taken));
+    EXPECT_EQ(taken->Dib()->Width(), 640);
+    EXPECT_EQ(taken->Dib()->Height(), 480);
 }
