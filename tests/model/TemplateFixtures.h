@@ -11,7 +11,7 @@ namespace fixture {
 
 const QByteArray kTemplateSig("Lumenquiltworks 97 Template", 28);  // 27 characters and a NUL
 
-struct AreaSpec {
+struct AreaRecord {
     QByteArray name = "Bild";
     float left = 1, top = 2, width = 9, height = 4, gapX = 0.5f, gapY = 0.5f;
     QByteArray storedText;
@@ -30,7 +30,7 @@ struct AreaSpec {
 };
 
 // One area record of version v: only the fields that version stores.
-inline void area(Bytes& b, int v, const AreaSpec& a) {
+inline void area(Bytes& b, int v, const AreaRecord& a) {
     b.str(a.name);
     for (float f : {a.left, a.top, a.width, a.height, a.gapX, a.gapY}) b.real(f);
     b.str(a.storedText).real(a.cellWidth).real(a.cellHeight).num(a.rows).num(a.cols);
@@ -53,25 +53,25 @@ inline void area(Bytes& b, int v, const AreaSpec& a) {
     if (v > 10) b.real(a.lineWidth).num(a.lineColor).num(a.fillColor).num(a.fillStyle);
 }
 
-struct TemplateSpec {
+struct TemplateRecord {
     QByteArray name = "Vorlage";
     QByteArray imageFolder;
     float pageWidth = 21, pageHeight = 29.7f;
     int pageInt1 = 300, pageInt2 = 300;
-    std::vector<AreaSpec> areas;
+    std::vector<AreaRecord> areas;
     QByteArray printer, paper;
     int paperCode = 0;
 };
 
-inline void body(Bytes& b, int v, const TemplateSpec& t) {
+inline void body(Bytes& b, int v, const TemplateRecord& t) {
     b.str(t.name);
     if (v > 3) b.str(t.imageFolder);
     b.real(t.pageWidth).real(t.pageHeight).num(t.pageInt1).num(t.pageInt2).num(int(t.areas.size()));
-    for (const AreaSpec& a : t.areas) area(b, v, a);
+    for (const AreaRecord& a : t.areas) area(b, v, a);
     if (v > 11) b.str(t.printer).num(t.paperCode).str(t.paper);
 }
 
-inline QByteArray templateFile(int v, const TemplateSpec& t) {
+inline QByteArray templateFile(int v, const TemplateRecord& t) {
     Bytes b;
     b.raw(kTemplateSig).num(v);
     body(b, v, t);

@@ -11,9 +11,9 @@
 
 namespace {
 
-using fixture::AreaSpec;
+using fixture::AreaRecord;
 using fixture::Bytes;
-using fixture::TemplateSpec;
+using fixture::TemplateRecord;
 
 QByteArray readBytes(const QString& path) {
     QFile f(path);
@@ -43,9 +43,9 @@ protected:
 // ---- Versions -------------------------------------------------------------------------------
 
 TEST_F(TemplateFiles, Version1HasNoTextsAndKeepsStoredPathsAsTheyAre) {
-    TemplateSpec t;
+    TemplateRecord t;
     t.name = "Passbilder";
-    AreaSpec a;
+    AreaRecord a;
     a.path = "C:\\Fotos\\pass.jpg";
     a.gapX = a.gapY = 0;
     a.width = 7;
@@ -68,9 +68,9 @@ TEST_F(TemplateFiles, Version1HasNoTextsAndKeepsStoredPathsAsTheyAre) {
 }
 
 TEST_F(TemplateFiles, Version5ReadsTheTextBlockWithoutBackColourAndCrop) {
-    TemplateSpec t;
+    TemplateRecord t;
     t.imageFolder = "/alt/Reise";
-    AreaSpec a;
+    AreaRecord a;
     a.text = "Zeile 1\r\nZeile 2";
     a.textName = "Gru\xdf";
     a.bold = true;
@@ -91,8 +91,8 @@ TEST_F(TemplateFiles, Version5ReadsTheTextBlockWithoutBackColourAndCrop) {
 }
 
 TEST_F(TemplateFiles, Version9LeavesAngleKindAndShapeFieldsAtTheirDefaults) {
-    TemplateSpec t;
-    AreaSpec a;
+    TemplateRecord t;
+    AreaRecord a;
     a.crop = {10, 20, 300, 400};
     a.text = "x";
     a.backColor = 0xFFFFFF;
@@ -114,8 +114,8 @@ TEST_F(TemplateFiles, Version9LeavesAngleKindAndShapeFieldsAtTheirDefaults) {
 }
 
 // A version 12 file in canonical form: loading and saving it again gives the same bytes.
-TemplateSpec version12() {
-    TemplateSpec t;
+TemplateRecord version12() {
+    TemplateRecord t;
     t.name = "Collage gro\xdf";
     t.imageFolder = "";
     t.pageWidth = 15;
@@ -123,7 +123,7 @@ TemplateSpec version12() {
     t.printer = "PDF";
     t.paperCode = 9;
     t.paper = "A4 210 x 297 mm";
-    AreaSpec background;
+    AreaRecord background;
     background.name = "Background";
     background.gapX = background.gapY = 0;
     background.left = background.top = 0;
@@ -132,14 +132,14 @@ TemplateSpec version12() {
     background.cellWidth = 15;
     background.cellHeight = 10;
     background.rows = background.cols = 1;
-    AreaSpec photo;
+    AreaRecord photo;
     photo.path = "$::bild.jpg";
     photo.rows = 1;
     photo.cols = 2;
     photo.crop = {1, 2, 3, 4};
     photo.number = 1;
     photo.angle = 15;
-    AreaSpec caption;
+    AreaRecord caption;
     caption.cellWidth = caption.cellHeight = 0;
     caption.imageMode = 2;
     caption.text = "Sommer\r\n2023";
@@ -149,7 +149,7 @@ TemplateSpec version12() {
     caption.fontColor = 0x0000FF;
     caption.backColor = 0x00FFFF;
     caption.alignment = 2;
-    AreaSpec ellipse;
+    AreaRecord ellipse;
     ellipse.cellWidth = ellipse.cellHeight = 0;
     ellipse.kind = 5;
     ellipse.lineWidth = 0.25f;
@@ -212,9 +212,9 @@ TEST_F(TemplateFiles, ADamagedPrinterTailIsIgnored) {
 class FailedLoads : public TemplateFiles {
 protected:
     void SetUp() override {
-        TemplateSpec t;
+        TemplateRecord t;
         t.name = "Alt";
-        t.areas = {AreaSpec{}, AreaSpec{}};
+        t.areas = {AreaRecord{}, AreaRecord{}};
         ASSERT_TRUE(tmpl.LoadFromFile(write("alt.qts", fixture::templateFile(12, t))));
         tmpl.Modified = true;
         messages.shown.clear();
@@ -240,7 +240,7 @@ TEST_F(FailedLoads, AFileThatIsNoTemplateWarnsAndChangesNothing) {
 }
 
 TEST_F(FailedLoads, EveryTruncationReportsTheReadErrorAndChangesNothing) {
-    TemplateSpec t = version12();
+    TemplateRecord t = version12();
     t.printer.clear();
     t.paper.clear();
     const QByteArray bytes = fixture::templateFile(12, t);
@@ -267,8 +267,8 @@ TEST_F(FailedLoads, HostileCountsAndLengthsAreRefused) {
          Bytes().raw(fixture::kTemplateSig).num(12).str("x").str("").real(1).real(1).num(0).num(0).num(90000).data,
          "unexpected end of file"},
         {"text over 2000 characters", [] {
-             TemplateSpec t;
-             AreaSpec a;
+             TemplateRecord t;
+             AreaRecord a;
              a.text = QByteArray(2001, 'x');
              t.areas = {a};
              return fixture::templateFile(12, t);
@@ -419,9 +419,9 @@ TEST_F(TemplateFiles, StoredPathsFromOldFilesResolve) {
         {"C:\\Bilder\\x.jpg", "C:\\Bilder\\x.jpg"},           // other paths as stored
         {"/srv/fotos/y.jpg", "/srv/fotos/y.jpg"},
     };
-    TemplateSpec t;
+    TemplateRecord t;
     for (const auto& c : cases) {
-        AreaSpec a;
+        AreaRecord a;
         a.path = c.stored;
         t.areas.push_back(a);
     }
@@ -634,11 +634,11 @@ TEST_F(TemplateFiles, TemplateSetsReadEveryCategory) {
     Bytes b;
     b.raw("Lumenquiltworks 97 Template Set").num(7).str("Alte Sammlung").num(2);
     b.str("Karten").num(2);
-    TemplateSpec one;
+    TemplateRecord one;
     one.name = "Karte A";
-    one.areas = {AreaSpec{}};
+    one.areas = {AreaRecord{}};
     fixture::body(b, 7, one);
-    TemplateSpec two;
+    TemplateRecord two;
     two.name = "Karte B";
     fixture::body(b, 7, two);
     b.str("Leer").num(0);
@@ -668,7 +668,7 @@ TEST_F(TemplateFiles, TemplateSetsReadEveryCategory) {
 }
 
 TEST_F(TemplateFiles, FoldersLoadOneCategoryPerSubFolderAndSkipBrokenFiles) {
-    TemplateSpec t;
+    TemplateRecord t;
     for (const char* name : {"Zwei", "Eins"}) {
         t.name = name;
         write(QStringLiteral("vorlagen/Postkarten/%1.qts").arg(name), fixture::templateFile(12, t));

@@ -58,8 +58,8 @@ TEST(ShippedData, GeneratorRefusesAnAreaOffThePage) {
 
 TEST(LqTemplate, CheckNamesTheTemplatesThatFail) {
     lqtest::TempDir dir;
-    fixture::TemplateSpec t;
-    t.areas = {fixture::AreaSpec{}};
+    fixture::TemplateRecord t;
+    t.areas = {fixture::AreaRecord{}};
     const QByteArray good = fixture::templateFile(12, t);
     std::filesystem::create_directories(dir.path() / "a" / "b");
     lqtest::writeFile(dir.file("a/gut.qts"), std::vector<std::uint8_t>(good.begin(), good.end()));

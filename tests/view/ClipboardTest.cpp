@@ -88,10 +88,10 @@ TEST_F(Clipboard, APastedNumberAlreadyTakenMovesOnAndItsTextsFollow) {
 
 // A record made byte by byte: signature, count, then per area a property list, an empty string
 // and an area record of a layout file (version 12).
-QByteArray record(const std::vector<fixture::AreaSpec>& areas, std::optional<int> count = std::nullopt) {
+QByteArray record(const std::vector<fixture::AreaRecord>& areas, std::optional<int> count = std::nullopt) {
     fixture::Bytes b;
     b.raw(QByteArray("Lumenquiltworks 98 Areas", 25)).num(count.value_or(int(areas.size())));
-    for (const fixture::AreaSpec& a : areas) {
+    for (const fixture::AreaRecord& a : areas) {
         b.tag(1).tag(7).raw(QByteArray(1, 4)).raw("Left").num(20).tag(0);
         b.str("");
         fixture::area(b, 12, a);
@@ -100,17 +100,17 @@ QByteArray record(const std::vector<fixture::AreaSpec>& areas, std::optional<int
 }
 
 TEST_F(Clipboard, ARecordMadeElsewhereIsReadLikeAFile) {
-    fixture::AreaSpec spec;
-    spec.name = "Fremd";
-    spec.left = 3;
-    spec.top = 4;
-    spec.width = 8.5f;
-    spec.cellWidth = spec.cellHeight = 4;
-    spec.cols = 2;
-    spec.rows = 1;
-    spec.number = 5;
-    spec.path = "/fotos/fremd.jpg";
-    ASSERT_TRUE(view.PasteBytes(record({spec}), QPointF(1, 1)));
+    fixture::AreaRecord foreign;
+    foreign.name = "Fremd";
+    foreign.left = 3;
+    foreign.top = 4;
+    foreign.width = 8.5f;
+    foreign.cellWidth = foreign.cellHeight = 4;
+    foreign.cols = 2;
+    foreign.rows = 1;
+    foreign.number = 5;
+    foreign.path = "/fotos/fremd.jpg";
+    ASSERT_TRUE(view.PasteBytes(record({foreign}), QPointF(1, 1)));
     const TLQTemplateArea& a = view.AreaControl(0)->TmplArea();
     EXPECT_EQ(a.Name, "Fremd");
     EXPECT_FLOAT_EQ(a.Left, 1);
@@ -133,9 +133,9 @@ TEST_F(Clipboard, ARecordMadeElsewhereIsReadLikeAFile) {
 TEST_F(Clipboard, ADamagedRecordPastesNothingAndChangesNothing) {
     Area(1, 1, 4, 3, 4, 3, 1, 1);
     const QByteArray before = Saved();
-    fixture::AreaSpec spec;
-    const QByteArray good = record({spec, spec});
-    fixture::AreaSpec longText = spec;
+    fixture::AreaRecord foreign;
+    const QByteArray good = record({foreign, foreign});
+    fixture::AreaRecord longText = foreign;
     longText.text = QByteArray(2001, 'x');
     fixture::Bytes nested;
     nested.raw(QByteArray("Lumenquiltworks 98 Areas", 25)).num(1).tag(1).tag(7).raw(QByteArray(1, 1)).raw("X").tag(1).tag(0).tag(0);
@@ -147,9 +147,9 @@ TEST_F(Clipboard, ADamagedRecordPastesNothingAndChangesNothing) {
         {"nothing", QByteArray()},
         {"another signature", QByteArray(good).replace(0, 1, "X")},
         {"no areas", record({}, 0)},
-        {"a negative count", record({spec}, -1)},
-        {"more areas than allowed", record({spec}, kMaxPastedAreas + 1)},
-        {"more areas counted than there are", record({spec}, 2)},
+        {"a negative count", record({foreign}, -1)},
+        {"more areas than allowed", record({foreign}, kMaxPastedAreas + 1)},
+        {"more areas counted than there are", record({foreign}, 2)},
         {"a byte left over", good + QByteArray(1, 0)},
         {"a text of 2001 characters", record({longText})},
         {"a list where a value belongs", nested.data},
