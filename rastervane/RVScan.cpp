@@ -123,6 +123,12 @@ ScanSession::~ScanSession() {
     }
 }
 
+void ScanSession::EndScan() {
+    const std::lock_guard lock(saneLock());
+    if (h_ && h_->device && started_) sane_cancel(h_->device);
+    started_ = false;
+}
+
 bool ScanSession::Open(const std::string& device) {
     const std::lock_guard lock(saneLock());
     error_.clear();
@@ -262,9 +268,10 @@ QImage ScanSession::ScanPage(const Progress& progress) {
         error_ = "No scanner is open";
         return {};
     }
+    // A scan that ended in a failure or a cancel is ended here, before the next one starts.
+    if (started_) EndScan();
     SANE_Handle device = h_->device;
     const auto fail = [&](SANE_Status status) {
-        sane_cancel(device);
         if (status == SANE_STATUS_CANCELLED) cancelled_ = true;
         else if (status == SANE_STATUS_NO_DOCS) noDocs_ = true;
         else error_ = statusText(status);
@@ -273,6 +280,7 @@ QImage ScanSession::ScanPage(const Progress& progress) {
     const double dpi = h_->number(SANE_NAME_SCAN_RESOLUTION).value_or(0);
     QImage image;
     for (bool last = false; !last;) {
+        started_ = true;
         if (const SANE_Status s = sane_start(device); s != SANE_STATUS_GOOD) return fail(s);
         SANE_Parameters p {};
         if (const SANE_Status s = sane_get_parameters(device, &p); s != SANE_STATUS_GOOD) return fail(s);
@@ -291,7 +299,6 @@ QImage ScanSession::ScanPage(const Progress& progress) {
             const int percent = expected ? int(std::min<std::size_t>(99, data.size() * 100 / expected)) : 50;
             if (progress && !progress(percent)) {
                 cancelled_ = true;
-                sane_cancel(device);
                 return {};
             }
         }
@@ -305,6 +312,7 @@ QImage ScanSession::ScanPage(const Progress& progress) {
         putFrame(image, p, data, lines);
         last = p.last_frame;
     }
+    started_ = false;  // every frame read to its end: nothing to cancel
     if (dpi > 0) {
         image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
         image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));

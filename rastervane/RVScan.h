@@ -1,7 +1,8 @@
 // Scanning through SANE: the devices, one device's options, and scanning pages into 24-bit
-// pictures. Everything here blocks while the scanner works, so the program calls it on a
-// thread of its own; SANE itself is not safe for calls from several threads at once, so every
-// call takes one process-wide lock.
+// pictures. Everything here blocks while the scanner works. The program itself does not call
+// it: the scan helper (lumquil-scan) does, and the program talks to the helper through
+// ScanProcess (RVScanProcess.h). SANE is not safe for calls from several threads at once, so
+// every call takes one process-wide lock.
 #pragma once
 
 #include <QImage>
@@ -63,8 +64,12 @@ public:
     bool Apply(const ScanSettings& settings);
     // Scans one page: a 24-bit picture (RGB32) with the scan resolution in its dots per metre.
     // Null with Error() on failure, Cancelled() after a cancel, NoMoreDocuments() when the
-    // feeder is empty.
+    // feeder is empty. A failed or cancelled scan is left for EndScan (or the next page, or the
+    // session's end) to cancel at the device: a backend's cancel may stop its reader thread in
+    // the middle of an allocation and never return, so the caller reports first.
     QImage ScanPage(const Progress& progress);
+    // Cancels an unfinished scan at the device (sane_cancel).
+    void EndScan();
     bool Cancelled() const { return cancelled_; }
     bool NoMoreDocuments() const { return noDocs_; }
     std::string Error() const { return error_; }
@@ -72,6 +77,7 @@ public:
 private:
     struct Handle;
     std::unique_ptr<Handle> h_;
+    bool started_ = false;  // sane_start called and the scan not read to its end
     bool cancelled_ = false;
     bool noDocs_ = false;
     std::string error_;

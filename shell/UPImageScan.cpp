@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "imaging/LQProgress.h"
+#include "rastervane/RVScanProcess.h"
 #include "lang/LQLang.h"
 
 // ---- the scanner's thread ----
@@ -52,7 +53,7 @@ void TLQScanner::Cancel() {
 
 bool TLQScanner::ListDevices(std::function<void(const std::vector<rv::ScanDevice>&)> done) {
     return Start([this, done = std::move(done)] {
-        std::vector<rv::ScanDevice> devices = rv::ScanDevices();
+        std::vector<rv::ScanDevice> devices = rv::ScanProcess::Devices();
         QMetaObject::invokeMethod(this, [this, done, devices] {
             Finish();
             done(devices);
@@ -63,11 +64,13 @@ bool TLQScanner::ListDevices(std::function<void(const std::vector<rv::ScanDevice
 bool TLQScanner::Capabilities(const std::string& device,
                               std::function<void(const rv::ScanCapabilities&, const QString& error)> done) {
     return Start([this, device, done = std::move(done)] {
-        rv::ScanSession session;
         rv::ScanCapabilities caps;
         QString error;
-        if (session.Open(device)) caps = session.Capabilities();
-        else error = QString::fromStdString(session.Error());
+        {
+            rv::ScanProcess session;
+            if (session.Open(device)) caps = session.Capabilities();
+            error = QString::fromStdString(session.Error());
+        }
         QMetaObject::invokeMethod(this, [this, done, caps, error] {
             Finish();
             done(caps, error);
@@ -79,44 +82,44 @@ bool TLQScanner::Scan(const TJob& job, std::function<void(const QImage&, int)> p
                       std::function<void(const TResult&)> done, bool quiet) {
     return Start([this, job, page = std::move(page), done = std::move(done), quiet] {
         TLQJobProgress& progress = *FJob;
-        TResult result;
-        rv::ScanSession session;
-        const auto end = [&] {
-            QMetaObject::invokeMethod(this, [this, done, result] {
-                Finish();
-                done(result);
-            }, Qt::QueuedConnection);
-        };
-        if (!session.Open(job.Device) || !session.Apply(job.Settings)) {
-            result.Errors << QString::fromStdString(session.Error());
-            return end();
-        }
-        const int dpi = session.Capabilities().current.resolution;
         const QString text = QStringLiteral("scanning");
-        const int pages = job.Pages;
-        if (!quiet && !progress.Report(0, text)) result.Cancelled = true;
-        for (int n = 0; !result.Cancelled && (pages == 0 || n < pages); ++n) {
-            QImage image = session.ScanPage([&](int percent) {
-                if (quiet) return !progress.Cancelled();
-                // A batch of unknown length shows each page's progress; a counted one the whole.
-                // Only the first report is below 5: the hook takes such a value as a new start.
-                const int whole = pages > 0 ? (n * 100 + percent) / pages : percent;
-                return progress.Report(5 + std::min(whole, 99) * 94 / 100, text);
-            });
-            if (session.Cancelled()) result.Cancelled = true;
-            else if (session.NoMoreDocuments()) {
-                if (n == 0) result.Errors << QString::fromStdString(std::string("no documents in the feeder"));
-                break;
-            } else if (image.isNull()) {
-                result.Errors << QString::fromStdString(session.Error());
-                break;  // a jammed or failing scanner stops the batch; what came stays
-            } else {
-                ++result.Pages;
-                QMetaObject::invokeMethod(this, [page, image, dpi] { page(image, dpi); }, Qt::QueuedConnection);
+        TResult result;
+        // The helper ends with the session, before the end is announced: a backend that hangs in
+        // its cancel is given up on here, on this thread, never while the interface waits.
+        if (rv::ScanProcess session; !session.Open(job.Device) || !session.Apply(job.Settings)) {
+            result.Errors << QString::fromStdString(session.Error());
+        } else {
+            const int dpi = session.Capabilities().current.resolution;
+            const int pages = job.Pages;
+            if (!quiet && !progress.Report(0, text)) result.Cancelled = true;
+            for (int n = 0; !result.Cancelled && (pages == 0 || n < pages); ++n) {
+                QImage image = session.ScanPage([&](int percent) {
+                    // While the scanner is silent only the user's cancel is looked at.
+                    if (quiet || percent < 0) return !progress.Cancelled();
+                    // A batch of unknown length shows each page's progress; a counted one the
+                    // whole. Only the first report is below 5: the hook takes such a value as a
+                    // new start.
+                    const int whole = pages > 0 ? (n * 100 + percent) / pages : percent;
+                    return progress.Report(5 + std::min(whole, 99) * 94 / 100, text);
+                });
+                if (session.Cancelled()) result.Cancelled = true;
+                else if (session.NoMoreDocuments()) {
+                    if (n == 0) result.Errors << QString::fromStdString(std::string("no documents in the feeder"));
+                    break;
+                } else if (image.isNull()) {
+                    result.Errors << QString::fromStdString(session.Error());
+                    break;  // a jammed or failing scanner stops the batch; what came stays
+                } else {
+                    ++result.Pages;
+                    QMetaObject::invokeMethod(this, [page, image, dpi] { page(image, dpi); }, Qt::QueuedConnection);
+                }
             }
+            if (!quiet) progress.Report(100, text);
         }
-        if (!quiet) progress.Report(100, text);
-        end();
+        QMetaObject::invokeMethod(this, [this, done, result] {
+            Finish();
+            done(result);
+        }, Qt::QueuedConnection);
     });
 }
 

@@ -1,5 +1,6 @@
-// Scanning for the image pool. SANE blocks while a scanner works, so every SANE call runs on a
-// thread of the scanner's own; the interface never waits for it. Pages come back as QImage
+// Scanning for the image pool. SANE runs in the scan helper (rv::ScanProcess), which blocks
+// while a scanner works, so the talk with it runs on a thread of the scanner's own; the
+// interface never waits for it. Pages come back as QImage
 // (the only thing that crosses the threads) through queued calls, progress through a job
 // (TLQJobProgress) whose reports reach the program's progress hook on the interface thread;
 // the hook's abort answer cancels the scan.

@@ -28,15 +28,17 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return pool->ScannerAvailable(); })) << "SANE's test backend lists no device";
         form->UpdateCommands();
     }
-    // Fills the scan dialog: device test:0, colour, 100 dpi, 50.8 × 25.4 mm from the corner.
-    static void fill(QWidget* w, int pages, const QString& source = QStringLiteral("Flatbed")) {
+    // Fills the scan dialog: device test:0, colour, 100 dpi, 50.8 × 25.4 mm from the corner
+    // unless told otherwise.
+    static void fill(QWidget* w, int pages, const QString& source = QStringLiteral("Flatbed"), int dpi = 100,
+                     double width = 50.8, double height = 25.4) {
         auto* dialog = qobject_cast<TScanDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(waitUntil([dialog] { return dialog->Ready(); }));
         dialog->ModeBox()->setCurrentText(QStringLiteral("Color"));
         dialog->SourceBox()->setCurrentText(source);
-        dialog->ResolutionEdit()->setValue(100);
-        const double area[] = {0, 0, 50.8, 25.4};
+        dialog->ResolutionEdit()->setValue(dpi);
+        const double area[] = {0, 0, width, height};
         for (int i = 0; i < 4; ++i) dialog->AreaEdit(i)->setValue(area[i]);
         if (dialog->PagesEdit()->isVisibleTo(dialog)) dialog->PagesEdit()->setValue(pages);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
@@ -101,10 +103,11 @@ TEST_F(Scanning, AMultiScanOfThreePagesAndAFeederBatch) {
 TEST_F(Scanning, CancellingAScanLeavesThePoolUnchanged) {
     Options().ImgScanOpt = 0;
     load(QStringLiteral("before.bmp"));
-    // A slow scanner: each buffer takes 0.2 s.
+    // A slow scanner: the test backend waits 0.2 s for each pipe-full it hands over, so the
+    // whole area at 150 dpi (4.2 MB) would take some 13 s.
     pool->ScanExtraOptions = {{"read-delay", "yes"}, {"read-delay-duration", "200000"}, {"read-limit", "yes"},
                               {"read-limit-size", "4096"}};
-    onNextDialog([](QWidget* w) { fill(w, 1); });
+    onNextDialog([](QWidget* w) { fill(w, 1, QStringLiteral("Flatbed"), 150, 200, 200); });
     ASSERT_TRUE(form->ExecuteCommand(C::FileScan));
     ASSERT_TRUE(waitUntil([this] { return form->AbortButton()->isVisible(); }));
     QTest::mouseClick(form->AbortButton(), Qt::LeftButton);
