@@ -70,6 +70,9 @@ struct TLQOptions {
     QString TemplatesDir;          // "TemplatesDir"
     QString SaveDir;               // "SaveDir"
 
+    // The scanner chosen last (a SANE device name such as "test:0"); empty: the first found.
+    QString ScanDevice;            // "ScanDevice"
+
     // The image mode the layout saving receives for SaveImgOpt: 2, 3, 4 or 5.
     int SaveImageMode() const { return SaveImgOpt >= 0 && SaveImgOpt <= 3 ? SaveImgOpt + 2 : 2; }
 

@@ -168,6 +168,7 @@ void readOptions(TValues& v, TLQConfiguration& config) {
     o.TemplatesDir = rememberedFolder(v.Text(settingsKey("TemplatesDir")), DataFolder() + LangString(1059));
     o.SaveDir = v.Text(settingsKey("SaveDir"));
     if (!o.SaveDir.isEmpty()) o.SaveDir = AbsoluteDataPath(o.SaveDir);
+    o.ScanDevice = v.Text(settingsKey("ScanDevice"));
 
     config.TemplateCategory = v.Int(QStringLiteral("Settings/TemplateFolder"), 0, 0);
     config.GridSize = v.Text(QStringLiteral("Settings/GridSize"));
@@ -190,6 +191,7 @@ void writeOptions(QSettings& s, const TLQConfiguration& config) {
     s.setValue(settingsKey("ImagesSaveDir"), StoredPath(o.ImagesSaveDir));
     s.setValue(settingsKey("TemplatesDir"), StoredPath(o.TemplatesDir));
     s.setValue(settingsKey("SaveDir"), StoredPath(o.SaveDir));
+    s.setValue(settingsKey("ScanDevice"), o.ScanDevice);
     s.setValue(QStringLiteral("Settings/GridSize"), config.GridSize);
     s.setValue(QStringLiteral("Settings/ShowGrid"), config.ShowGrid);
     s.setValue(QStringLiteral("Settings/FitToPage"), QStringLiteral("0"));

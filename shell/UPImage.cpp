@@ -715,8 +715,9 @@ void TPImagesForm::SelectScanner() {
     for (const rv::ScanDevice& d : FDevices) {
         QAction* a = menu.addAction(QString::fromStdString(d.name + "  " + d.description));
         a->setCheckable(true);
-        a->setChecked(d.name == FScanDevice || (FScanDevice.empty() && &d == &FDevices.front()));
-        connect(a, &QAction::triggered, this, [this, name = d.name] { FScanDevice = name; });
+        const std::string chosen = ScanDevice();
+        a->setChecked(d.name == chosen || (chosen.empty() && &d == &FDevices.front()));
+        connect(a, &QAction::triggered, this, [name = d.name] { SetScanDevice(name); });
     }
     menu.exec(QCursor::pos());
 }
@@ -736,10 +737,10 @@ void TPImagesForm::AddScannedPage(const QImage& page, int dpi) {
 
 void TPImagesForm::Scan(int mode) {
     if (FDevices.empty() || FScanner->Busy()) return;
-    TScanDialog dialog(this, *FScanner, FDevices, FScanDevice, mode == 1);
+    TScanDialog dialog(this, *FScanner, FDevices, ScanDevice(), mode == 1);
     if (dialog.exec() != QDialog::Accepted) return;
     TLQScanner::TJob job = dialog.Job();
-    FScanDevice = job.Device;
+    SetScanDevice(job.Device);
     job.Settings.extra = ScanExtraOptions;
     FScanErrors.clear();
     FScanner->Scan(job, [this](const QImage& page, int dpi) { AddScannedPage(page, dpi); },

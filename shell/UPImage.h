@@ -15,6 +15,7 @@
 
 #include "model/LQImage.h"
 #include "model/LQImageFit.h"
+#include "model/LQOptions.h"
 #include "rastervane/RVScan.h"
 #include "shell/UPImageLayout.h"
 
@@ -114,8 +115,9 @@ public:
     const std::vector<rv::ScanDevice>& ScanDevices() const { return FDevices; }
     // Asks SANE for its devices (on the scanner's thread); the answer sets the availability.
     void FindScanners();
-    std::string ScanDevice() const { return FScanDevice; }
-    void SetScanDevice(const std::string& device) { FScanDevice = device; }
+    // The chosen scanner, kept in the options (and so in the configuration).
+    static std::string ScanDevice() { return Options().ScanDevice.toStdString(); }
+    static void SetScanDevice(const std::string& device) { Options().ScanDevice = QString::fromStdString(device); }
     // Device options set on every scan besides the dialog's.
     std::vector<std::pair<std::string, std::string>> ScanExtraOptions;
     TLQScanner& Scanner() const { return *FScanner; }
@@ -162,7 +164,6 @@ private:
     QWidget* FButtons = nullptr;
     std::unique_ptr<TLQScanner> FScanner;
     std::vector<rv::ScanDevice> FDevices;
-    std::string FScanDevice;
     QStringList FScanErrors;
 };
 

@@ -90,6 +90,7 @@ TLQOptions unusualOptions(const QString& data) {
     o.ImagesSaveDir = data + "Layouts/";
     o.TemplatesDir = data + "Layouts/";
     o.SaveDir = "/srv/ablage";
+    o.ScanDevice = "test:1";
     return o;
 }
 
@@ -112,7 +113,7 @@ TEST_F(Configuration, EveryValueSurvivesAWriteAndARead) {
     const QString ini = iniText(configFile());
     for (const char* line : {"Metric=Inch", "GridWidth=125", "GridHeight=75", "PrintThreaded=1", "ShowControls=0",
                              "SaveImgOpt2=1", "SaveImgOpt3=0", "PCDOpt3=1", "DpiManu=1", "FileName=Vorlagen",
-                             "FileName=Daten/Standard.qps", "ImagesDir=Bilder/", "SaveDir=/srv/ablage", "FitToPage=0",
+                             "FileName=Daten/Standard.qps", "ImagesDir=Bilder/", "SaveDir=/srv/ablage", "ScanDevice=test:1", "FitToPage=0",
                              "State=normal", "Version=98.170"})
         EXPECT_TRUE(ini.contains(QLatin1String(line))) << line << "\n" << ini.toStdString();
 

@@ -83,6 +83,24 @@ TEST_F(Scanning, ASingleScanLandsWithItsPixelAndPhysicalSize) {
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(Scanning, TheChosenScannerIsOfferedFirstAndKeptInTheOptions) {
+    Options().ImgScanOpt = 0;
+    Options().ScanDevice = QStringLiteral("test:1");  // as the configuration read it at start
+    QString offered;
+    onNextDialog([&offered](QWidget* w) {
+        auto* dialog = qobject_cast<TScanDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        offered = dialog->DeviceBox()->currentData().toString();
+        ASSERT_TRUE(waitUntil([dialog] { return dialog->Ready(); }));
+        dialog->DeviceBox()->setCurrentIndex(dialog->DeviceBox()->findData(QStringLiteral("test:0")));
+        fill(w, 1);
+    });
+    ASSERT_TRUE(form->ExecuteCommand(C::FileScan));
+    ASSERT_TRUE(waitUntil([this] { return pool->PoolCount() == 1 && scanDone(); }));
+    EXPECT_EQ(offered, QStringLiteral("test:1"));
+    EXPECT_EQ(Options().ScanDevice, QStringLiteral("test:0"));  // the one scanned with, for the next start
+}
+
 TEST_F(Scanning, AMultiScanOfThreePagesAndAFeederBatch) {
     Options().ImgScanOpt = 1;
     onNextDialog([](QWidget* w) { fill(w, 3); });
