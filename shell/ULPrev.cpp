@@ -22,6 +22,7 @@
 #include "lang/LQLang.h"
 #include "model/LQMeasures.h"
 #include "model/LQOptions.h"
+#include "view/LQGrabWin.h"
 #include "view/Bereich.h"
 #include "view/Rahmen.h"
 
@@ -197,7 +198,9 @@ TLPreviewForm::TLPreviewForm(QWidget* parent) : QWidget(parent) {
     FPreview->OnAreaDragDrop = [this](TVorlage*, TBereich* area, const QMimeData* data, QPoint at) { DropOn(area, data, at); };
     FPreview->OnKeyDown = [this](TVorlage*, int key, Qt::KeyboardModifiers keys, bool& handled) { handled = KeyDown(key, keys); };
     FPreview->OnDoubleClick = [this](TVorlage*, TBereich* area, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint) {
-        if (button == Qt::LeftButton && area && area->IsTextArea() && FPreview->Editable()) BeginTextEdit(*area);
+        if (button != Qt::LeftButton || !area || !FPreview->Editable()) return;
+        if (area->IsTextArea()) BeginTextEdit(*area);
+        else if (area->IsImageArea()) BeginCropEdit(*area);
     };
     FPreview->OnMouseUp = [this](TVorlage*, TBereich*, Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint at) {
         if (button != Qt::LeftButton || !FPreview->Editable()) return;
@@ -396,7 +399,12 @@ void TLPreviewForm::PreviewChange(int code) {
         }
         break;
     case lqchange::ImageAboutToChange:
-        // The crop window (when there is one) closes before a new image comes in.
+        // The crop window closes, without writing back, before a new image comes in.
+        if (CropWindowOpen()) {
+            FGrabWin->hide();
+            if (FEdited) FEdited->Invalidate();
+            FEdited = nullptr;
+        }
         return;
     case lqchange::CropChanged:
         // A crop dragged in the view; the crop window's own request to edit in place (as a

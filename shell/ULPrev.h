@@ -28,6 +28,7 @@ class QMimeData;
 class QPlainTextEdit;
 class QScrollArea;
 class QTimer;
+class TLQGrabWin;
 class TBereich;
 class TLPreviewForm;
 
@@ -123,6 +124,9 @@ public:
     TLQRuler* LeftRuler() const { return FLeftRuler; }
     QWidget* TopleftBox() const { return FTopleftBox; }
     QPlainTextEdit* PrevMemo() const { return FPrevMemo; }
+    // The crop pan window laid over an image area on a double click (null until first used).
+    TLQGrabWin* CropWindow() const { return FGrabWin; }
+    bool CropWindowOpen() const;
     QMenu* PreviewPop() const { return FPreviewPop; }
     QMenu* AreaPop() const { return FAreaPop; }
     QMenu* SelectorPop() const { return FSelectorPop; }
@@ -171,7 +175,12 @@ public:
     TBereich* EditedArea() const { return FEdited; }
     // Opens the text editor over a text area (change 8); ends it, writing the text (10).
     void BeginTextEdit(TBereich& area);
+    // Lays the crop pan window, one cell large, centred over an image area with a picture and
+    // a crop; the pan is written back (an undo step) when a drag ends and when the editing
+    // ends. A new picture coming into the area closes it without writing back.
+    void BeginCropEdit(TBereich& area);
     void EndInPlaceEdit();
+    void TakeCropFromWindow();
 
     // ---- drops (the view's area drag events and the page's)
     bool AcceptsDrag(TBereich* area, const QMimeData* data) const;
@@ -221,6 +230,7 @@ private:
     int FUpdateLock = 0;
     int FRepaintLock = 0;
     TBereich* FEdited = nullptr;
+    TLQGrabWin* FGrabWin = nullptr;
     std::vector<TBereich*> FHighlighted;
     bool FShown = false;
 };

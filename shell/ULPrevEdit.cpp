@@ -2,6 +2,8 @@
 // the keys of the selection and the in-place text editor.
 #include "shell/ULPrev.h"
 
+#include "view/LQGrabWin.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -271,7 +273,53 @@ void TLPreviewForm::PlaceTextEditor() {
     FPrevMemo->raise();
 }
 
+// ---- The crop pan window ---------------------------------------------------------------------
+
+bool TLPreviewForm::CropWindowOpen() const { return FGrabWin && !FGrabWin->isHidden(); }
+
+void TLPreviewForm::BeginCropEdit(TBereich& area) {
+    const TLQTemplateArea& a = area.TmplArea();
+    // Without a crop there is no part of the picture to choose: the window would show nothing.
+    if (!area.IsImageArea() || !area.HasImage() || FPreview->ReadOnly() || a.Crop.Width <= 0 || a.Crop.Height <= 0)
+        return;
+    EndInPlaceEdit();
+    if (!FGrabWin) {
+        FGrabWin = new TLQGrabWin(FCanvas);
+        FGrabWin->setObjectName(QStringLiteral("GrabWin"));
+        FGrabWin->hide();
+        FGrabWin->OnCropChanged = [this] { TakeCropFromWindow(); };
+    }
+    FEdited = &area;
+    FGrabWin->SetImage(a.ImageRef());
+    // The size of one cell, centred over the area.
+    const QSize size(std::max(1, Round(a.CellWidth * FPreview->PixelsPerCmX())),
+                     std::max(1, Round(a.CellHeight * FPreview->PixelsPerCmY())));
+    const QPoint centre = area.AreaRect().translated(FPreview->pos()).center();
+    FGrabWin->setGeometry(QRect(centre - QPoint(size.width() / 2, size.height() / 2), size));
+    FGrabWin->SetCrop(a.Crop);  // after the size: the offset is in window pixels
+    FGrabWin->show();
+    FGrabWin->raise();
+    if (Link.SetStatus) Link.SetStatus({});
+    if (Link.UpdateCommands) Link.UpdateCommands();
+}
+
+void TLPreviewForm::TakeCropFromWindow() {
+    if (!CropWindowOpen() || !FEdited) return;
+    const TLQCrop crop = FGrabWin->Crop();
+    if (crop == FEdited->TmplArea().Crop) return;
+    FPreview->PushUndo();
+    FEdited->SetImageCropped(FEdited->TmplArea().ImageRef(), crop);
+}
+
 void TLPreviewForm::EndInPlaceEdit() {
+    if (CropWindowOpen()) {
+        TakeCropFromWindow();
+        FGrabWin->hide();
+        if (FEdited) FEdited->Invalidate();
+        FEdited = nullptr;
+        if (Link.RepaintPool) Link.RepaintPool();
+        return;
+    }
     if (!FEdited) return;
     TBereich* area = FEdited;
     FEdited = nullptr;

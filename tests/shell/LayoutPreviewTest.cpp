@@ -23,6 +23,7 @@
 #include "model/LQOptions.h"
 #include "shell/Main.h"
 #include "shell/ULPrev.h"
+#include "view/LQGrabWin.h"
 #include "shell/ULPrevDialogs.h"
 #include "tests/model/PixelFixtures.h"
 #include "tests/shell/ShellFixture.h"
@@ -299,6 +300,57 @@ TEST_F(LayoutPreview, DoubleClickOnATextAreaEditsItsTextInPlace) {
     QTest::keyClick(memo, Qt::Key_Escape);
     EXPECT_FALSE(preview->TextEditorOpen());
     EXPECT_EQ(again->TmplArea().Text.Lines, QStringList{QStringLiteral("Hallo")});
+}
+
+TEST_F(LayoutPreview, DoubleClickOnAPictureOpensTheCropWindowAndItsPanIsWrittenBack) {
+    // A 400 × 200 picture in a 5 × 5 cm cell: the automatic cut shows its middle 200 × 200.
+    TBereich* area = Area(2, 3, 5, 5, 5, 5);
+    const TLQImageRef wide = fixture::solidImage(QStringLiteral("wide"), 400, 200, qRgb(0, 0, 200));
+    ASSERT_TRUE(area->SetImageCropped(wide, TLQCrop{100, 0, 200, 200}));
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, area->Bounds().center());
+    QTest::mouseDClick(&view(), Qt::LeftButton, {}, area->Bounds().center());
+    TLQGrabWin* grab = preview->CropWindow();
+    ASSERT_NE(grab, nullptr);
+    ASSERT_TRUE(preview->CropWindowOpen());
+    // One cell large, over the area; the offset shows the crop's left edge.
+    const QRect r = area->AreaRect().translated(view().pos());
+    EXPECT_EQ(grab->size(), QSize(Round(5 * view().PixelsPerCmX()), Round(5 * view().PixelsPerCmY())));
+    EXPECT_EQ(grab->geometry().center(), r.center());
+    EXPECT_EQ(grab->Offset().x(), Round(100.0 * grab->width() / 200));
+
+    // Dragging the picture to the right shows more of its left part; the drag's end writes the
+    // crop back as one undo step.
+    const QPoint from = grab->rect().center();
+    QTest::mousePress(grab, Qt::LeftButton, {}, from);
+    for (int dx = 5; dx <= 40; dx += 5) QTest::mouseMove(grab, from + QPoint(dx, 0));
+    QTest::mouseRelease(grab, Qt::LeftButton, {}, from + QPoint(40, 0));
+    const TLQCrop panned = area->TmplArea().Crop;
+    EXPECT_LT(panned.Left, 100);
+    EXPECT_EQ(panned.Width, 200);
+    EXPECT_EQ(panned.Top, 0);
+    EXPECT_TRUE(view().Template().Modified);
+
+    // A click on the page ends the editing: the window goes, the crop stays.
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, Pixel(18, 28));
+    EXPECT_FALSE(preview->CropWindowOpen());
+    EXPECT_EQ(view().AreaControl(0)->TmplArea().Crop, panned);
+    view().Undo();
+    EXPECT_EQ(view().AreaControl(0)->TmplArea().Crop, (TLQCrop{100, 0, 200, 200}));
+
+    // A picture that fills its cell whole cannot be panned; one without a crop opens nothing.
+    TBereich* square = Area(10, 3, 5, 5, 5, 5);
+    ASSERT_TRUE(square->SetImageCropped(fixture::solidImage(QStringLiteral("square"), 200, 200, qRgb(0, 200, 0)),
+                                        TLQCrop{0, 0, 200, 200}));
+    preview->BeginCropEdit(*square);
+    ASSERT_TRUE(preview->CropWindowOpen());
+    QTest::mousePress(grab, Qt::LeftButton, {}, grab->rect().center());
+    QTest::mouseMove(grab, grab->rect().center() + QPoint(30, 0));
+    QTest::mouseRelease(grab, Qt::LeftButton, {}, grab->rect().center() + QPoint(30, 0));
+    EXPECT_EQ(square->TmplArea().Crop, (TLQCrop{0, 0, 200, 200}));
+    preview->EndInPlaceEdit();
+    square->TmplArea().Crop = TLQCrop{0, 0, 0, 0};
+    preview->BeginCropEdit(*square);
+    EXPECT_FALSE(preview->CropWindowOpen());
 }
 
 TEST_F(LayoutPreview, AnImageAreaBecomesTheBackgroundStretchedOrTiledAndIsDeletedAgain) {
