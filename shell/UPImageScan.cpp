@@ -5,6 +5,8 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -174,6 +176,9 @@ TScanDialog::TScanDialog(QWidget* parent, TLQScanner& scanner, const std::vector
     named(FPreview, "PreviewLabel");
     FPreview->setFixedSize(200, 200);
     FPreview->setFrameShape(QFrame::Box);
+    FPreview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FPreview->setCursor(Qt::CrossCursor);
+    FPreview->installEventFilter(this);
     column->addWidget(FPreview, 0, Qt::AlignHCenter);
     FError = new QLabel(this);
     named(FError, "ErrorLabel");
@@ -259,10 +264,54 @@ void TScanDialog::ScanPreview() {
     }, true);
 }
 
+double TScanDialog::PreviewScale() const {
+    if (FPreviewImage.isNull() || FMaxWidth <= 0 || FMaxHeight <= 0) return 0;
+    const QSize shown = FPreviewImage.size().scaled(FPreview->contentsRect().size(), Qt::KeepAspectRatio);
+    return shown.width() / FMaxWidth;
+}
+
+QPointF TScanDialog::PreviewToMm(const QPoint& at) const {
+    const double scale = PreviewScale();
+    const QPoint p = at - FPreview->contentsRect().topLeft();
+    return {std::clamp(p.x() / scale, 0.0, FMaxWidth), std::clamp(p.y() / scale, 0.0, FMaxHeight)};
+}
+
+// Drawing the area over the preview: press at one corner, release at the other.
+bool TScanDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != FPreview || PreviewScale() <= 0) return QDialog::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::LeftButton) break;
+        FBanding = true;
+        FBandStart = PreviewToMm(mouse->position().toPoint());
+        return true;
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+        if (!FBanding) break;
+        if (event->type() == QEvent::MouseButtonRelease) FBanding = false;
+        const QPointF end = PreviewToMm(mouse->position().toPoint());
+        const QRectF area = QRectF(FBandStart, end).normalized();
+        if (area.width() < 1 || area.height() < 1) return true;  // a click, not an area
+        // Each edit would redraw the preview; it is drawn once below.
+        const QSignalBlocker blockers[] = {QSignalBlocker(FArea[0]), QSignalBlocker(FArea[1]), QSignalBlocker(FArea[2]),
+                                           QSignalBlocker(FArea[3])};
+        FArea[0]->setValue(area.left());
+        FArea[1]->setValue(area.top());
+        FArea[2]->setValue(area.right());
+        FArea[3]->setValue(area.bottom());
+        ShowPreview();
+        return true;
+    }
+    default: break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 // The preview scan with the chosen area outlined.
 void TScanDialog::ShowPreview() {
     if (FPreviewImage.isNull() || FMaxWidth <= 0 || FMaxHeight <= 0) return;
-    QImage shown = FPreviewImage.scaled(FPreview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage shown = FPreviewImage.scaled(FPreview->contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPainter painter(&shown);
     painter.setPen(QPen(Qt::red, 1, Qt::DashLine));
     const double sx = shown.width() / FMaxWidth, sy = shown.height() / FMaxHeight;

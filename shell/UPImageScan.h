@@ -68,7 +68,8 @@ private:
 };
 
 // The scan dialog: device, mode, resolution, source, area (mm) and, for a batch, the number of
-// pages; "&Vorschau" scans the whole area at a low resolution and shows it with the area.
+// pages; "&Vorschau" scans the whole area at a low resolution and shows it with the area, which
+// can then be drawn with the mouse over the preview.
 class TScanDialog : public QDialog {
     Q_OBJECT
 public:
@@ -89,8 +90,14 @@ public:
     QLabel* PreviewLabel() const { return FPreview; }
     const QImage& PreviewImage() const { return FPreviewImage; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void AskCapabilities();
+    // The preview's scale (shown pixels per mm) and where it lies in the label; 0 without one.
+    double PreviewScale() const;
+    QPointF PreviewToMm(const QPoint& at) const;
     void Fill(const rv::ScanCapabilities& caps, const QString& error);
     void ScanPreview();
     void ShowPreview();
@@ -110,4 +117,6 @@ private:
     QLabel* FPreview = nullptr;
     QLabel* FError = nullptr;
     QImage FPreviewImage;
+    QPointF FBandStart;  // mm, where a drawn area began
+    bool FBanding = false;
 };

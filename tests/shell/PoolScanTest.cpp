@@ -3,6 +3,7 @@
 // failing scanner, each through the scan dialog as a person fills it in.
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QSpinBox>
@@ -99,6 +100,44 @@ TEST_F(Scanning, TheChosenScannerIsOfferedFirstAndKeptInTheOptions) {
     ASSERT_TRUE(waitUntil([this] { return pool->PoolCount() == 1 && scanDone(); }));
     EXPECT_EQ(offered, QStringLiteral("test:1"));
     EXPECT_EQ(Options().ScanDevice, QStringLiteral("test:0"));  // the one scanned with, for the next start
+}
+
+TEST_F(Scanning, TheAreaIsDrawnWithTheMouseOverThePreview) {
+    Options().ImgScanOpt = 0;
+    std::array<double, 4> area{};
+    double maxWidth = 0;
+    onNextDialog([&](QWidget* w) {
+        auto* dialog = qobject_cast<TScanDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(waitUntil([dialog] { return dialog->Ready(); }));
+        QTest::mouseClick(dialog->PreviewButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->PreviewImage().isNull() && dialog->PreviewButton()->isEnabled(); }));
+        QLabel* label = dialog->PreviewLabel();
+        maxWidth = dialog->AreaEdit(2)->maximum();
+        const QPoint corner = label->contentsRect().topLeft();
+        QTest::mousePress(label, Qt::LeftButton, {}, corner + QPoint(20, 30));
+        QTest::mouseMove(label, corner + QPoint(60, 70));
+        QTest::mouseRelease(label, Qt::LeftButton, {}, corner + QPoint(90, 110));
+        for (int i = 0; i < 4; ++i) area[std::size_t(i)] = dialog->AreaEdit(i)->value();
+        // The preview shows the new area outlined: red at its corner, none well inside it.
+        const QImage shown = label->pixmap().toImage();
+        const auto redNear = [&shown](int x, int y) {
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (shown.valid(x + dx, y + dy) && shown.pixel(x + dx, y + dy) == qRgb(255, 0, 0)) return true;
+            return false;
+        };
+        EXPECT_TRUE(redNear(20, 30));
+        EXPECT_FALSE(redNear(55, 70));
+        dialog->reject();
+    });
+    ASSERT_TRUE(form->ExecuteCommand(C::FileScan));
+    // The whole area is shown at the label's width: 198 pixels for the scanner's whole width.
+    ASSERT_GT(maxWidth, 0);
+    const double perMm = 198.0 / maxWidth;
+    const double expected[] = {20 / perMm, 30 / perMm, 90 / perMm, 110 / perMm};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(area[std::size_t(i)], expected[i], 0.1) << i;
+    EXPECT_EQ(pool->PoolCount(), 0);
 }
 
 TEST_F(Scanning, AMultiScanOfThreePagesAndAFeederBatch) {
