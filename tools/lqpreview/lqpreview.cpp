@@ -1,10 +1,11 @@
 // lqpreview: the program's main window with the layout preview holding one layout, its empty
 // image areas filled with the given photos: a developer's look at the preview (screenshots).
 //
-//   lqpreview LAYOUT [--photo FILE]... [--edit-text N] [--size WxH] [--quit-after MS]
+//   lqpreview LAYOUT [--photo FILE]... [--edit-text N] [--crop N] [--size WxH] [--quit-after MS]
 //     --photo FILE      a picture for the next empty image area (repeatable), with the
 //                       automatic cut to the area's aspect
 //     --edit-text N     opens the in-place editor on the N-th text area (1 = first)
+//     --crop N          lays the crop pan window over the N-th image area (1 = first)
 //     --size WxH        the window's size (default 1280x1024)
 //     --quit-after MS   close after MS milliseconds
 //
@@ -24,20 +25,21 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QString layoutPath;
     QStringList photos;
-    int editText = 0, quitAfter = 0;
+    int editText = 0, crop = 0, quitAfter = 0;
     QSize size(1280, 1024);
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const bool hasValue = i + 1 < args.size();
         if (args[i] == "--photo" && hasValue) photos << args[++i];
         else if (args[i] == "--edit-text" && hasValue) editText = args[++i].toInt();
+        else if (args[i] == "--crop" && hasValue) crop = args[++i].toInt();
         else if (args[i] == "--quit-after" && hasValue) quitAfter = args[++i].toInt();
         else if (args[i] == "--size" && hasValue) {
             const QStringList wh = args[++i].split(QLatin1Char('x'));
             if (wh.size() == 2) size = QSize(wh[0].toInt(), wh[1].toInt());
         } else if (!args[i].startsWith(QLatin1String("--")) && layoutPath.isEmpty()) layoutPath = args[i];
         else {
-            std::fputs("usage: lqpreview LAYOUT [--photo FILE]... [--edit-text N] [--size WxH] [--quit-after MS]\n", stderr);
+            std::fputs("usage: lqpreview LAYOUT [--photo FILE]... [--edit-text N] [--crop N] [--size WxH] [--quit-after MS]\n", stderr);
             return 2;
         }
     }
@@ -71,6 +73,14 @@ int main(int argc, char** argv) {
             if (view.AreaControl(i)->IsTextArea() && ++seen == editText) {
                 view.Selector().Select(view.AreaControl(i), true);
                 preview->BeginTextEdit(*view.AreaControl(i));
+            }
+    }
+    if (crop > 0) {
+        int seen = 0;
+        for (int i = 0; i < view.AreaCount(); ++i)
+            if (view.AreaControl(i)->IsImageArea() && ++seen == crop) {
+                view.Selector().Select(view.AreaControl(i), true);
+                preview->BeginCropEdit(*view.AreaControl(i));
             }
     }
     if (quitAfter > 0) QTimer::singleShot(quitAfter, &app, &QApplication::quit);
