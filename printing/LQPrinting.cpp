@@ -123,11 +123,14 @@ bool TLQPrinting::Execute(std::unique_ptr<TLQPrinter> printer) {
     if (Threaded.value_or(Options().PrintThreaded)) {
         // The job reports to the application, which outlives any window.
         auto end = OnEnd;
-        TLQPrintThread::Start(std::move(FLayout), std::move(FPrinter), FPageWidth, FPageHeight,
-                              QCoreApplication::instance(), ThreadProgress, [end](const TLQPrintOutcome& outcome) {
-                                  tellFailure(outcome);
-                                  if (end) end(outcome);
-                              });
+        TLQPrintThread* job = TLQPrintThread::Start(std::move(FLayout), std::move(FPrinter), FPageWidth, FPageHeight,
+                                                    QCoreApplication::instance(), ThreadProgress,
+                                                    [end](const TLQPrintOutcome& outcome) {
+                                                        tellFailure(outcome);
+                                                        if (end) end(outcome);
+                                                    });
+        // The job tells its end through a queued call, so it is still running here.
+        if (OnThreadStarted) OnThreadStarted(job);
         return true;
     }
     FPrinterLabel->setText(FPrinter->OutputFile().isEmpty() ? FPrinter->PrinterName()

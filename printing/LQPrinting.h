@@ -40,6 +40,9 @@ public:
     // layout view decides for its own jobs), and where such a job tells its progress.
     std::optional<bool> Threaded;
     TLQJobProgress::Receiver ThreadProgress;
+    // Runs when a job without the dialog has started, with its thread (to stop it with
+    // Cancel); the thread is there until the job's OnEnd has returned.
+    std::function<void(TLQPrintThread*)> OnThreadStarted;
 
     // Prints the template handed over with `printer` (none: a printer made from the program's
     // printer setup). Threaded printing starts the job and answers true at once; otherwise the

@@ -1,9 +1,16 @@
 #include "shell/ViewPrinting.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextStream>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "lang/LQLang.h"
 #include "model/LQFiles.h"
@@ -12,12 +19,32 @@
 #include "printing/LQExport.h"
 #include "printing/LQPrintJob.h"
 #include "printing/LQPrinting.h"
+#include "shell/Configuration.h"
 #include "shell/Main.h"
 #include "shell/MainStatusBar.h"
 #include "view/Vorlage.h"
 
 TLQViewJobPrinter::TLQViewJobPrinter(std::unique_ptr<TLQPrinter> printer) : Printer(std::move(printer)) {}
 TLQViewJobPrinter::~TLQViewJobPrinter() = default;
+
+QString PrinterProfileListFile() { return DataFolder() + QStringLiteral("printer-profiles.txt"); }
+
+QStringList ReadPrinterProfileList(const QString& file) {
+    QFile list(file);
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QStringList pairs;
+    QTextStream in(&list);
+    in.setEncoding(QStringConverter::Utf8);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || equals <= 0) continue;
+        const QString profile = line.mid(equals + 1).trimmed();
+        if (profile.isEmpty()) continue;
+        pairs << line.left(equals).trimmed() + QLatin1Char('=') + AbsoluteDataPath(profile);
+    }
+    return pairs;
+}
 
 namespace {
 
@@ -56,6 +83,79 @@ TLQDrawProgress exportProgress() {
     };
 }
 
+// The view's jobs that run on threads of their own. While one runs, the main window's abort
+// button shows the print glyph and stops them all, and so does Escape while a job's progress is
+// between 6 and 94 % (the window's own rule for its progress value). User-interface thread.
+class TThreadedJobs final : public QObject {
+public:
+    struct TJob {
+        TLQPrintThread* Thread = nullptr;  // until the job's end has been told
+        int Percent = 0;
+    };
+
+    static TThreadedJobs& Instance() {
+        static TThreadedJobs* jobs = new TThreadedJobs;  // lives as long as the application's jobs
+        return *jobs;
+    }
+
+    void Started(const std::shared_ptr<TJob>& job) {
+        FJobs.push_back(job);
+        TMainForm* form = MainForm();
+        if (FJobs.size() != 1 || !form) return;
+        FForm = form;
+        QPushButton* abort = form->AbortButton();
+        FShownHere = abort->isHidden() || !abort->isEnabled();
+        abort->setEnabled(true);
+        abort->show();
+        form->SetAbortButtonGlyph(TStatusIcon::Print);
+        form->OnAbortPrint = [this] { CancelAll(); };
+        qApp->installEventFilter(this);
+    }
+
+    void Ended(const std::shared_ptr<TJob>& job) {
+        job->Thread = nullptr;
+        FJobs.erase(std::remove(FJobs.begin(), FJobs.end(), job), FJobs.end());
+        if (!FJobs.empty()) return;
+        qApp->removeEventFilter(this);
+        if (TMainForm* form = FForm) {
+            form->SetAbortButtonGlyph(TStatusIcon::Abort);
+            form->OnAbortPrint = nullptr;
+            // Left as it was found when something on this thread had shown it.
+            if (FShownHere) {
+                form->AbortButton()->setEnabled(false);
+                form->AbortButton()->hide();
+            }
+        }
+        FForm = nullptr;
+    }
+
+    void CancelAll() {
+        for (const std::shared_ptr<TJob>& job : FJobs)
+            if (job->Thread) job->Thread->Cancel();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        TMainForm* form = FForm;
+        // The key's first receiver only (it goes on to the parents when left).
+        if (!form || !widget || widget->window() != form || (widget != QApplication::focusWidget() && widget != form))
+            return false;
+        const bool running = std::any_of(FJobs.begin(), FJobs.end(), [](const std::shared_ptr<TJob>& job) {
+            return job->Thread && job->Percent >= 6 && job->Percent <= 94;
+        });
+        if (!running) return false;
+        CancelAll();
+        return true;
+    }
+
+private:
+    std::vector<std::shared_ptr<TJob>> FJobs;
+    QPointer<TMainForm> FForm;
+    bool FShownHere = false;
+};
+
 class TViewPrintService final : public TLQViewPrintService {
 public:
     bool Print(std::unique_ptr<TLQTemplate> job, const TLQJobSettings&, std::unique_ptr<TLQViewPrinter> printer,
@@ -70,6 +170,8 @@ public:
             (*end)(false);
             return false;
         }
+        // The profile of the job's printer from the printer-profile list, if one names it.
+        ChooseProfile(*device, ReadPrinterProfileList());
         const float width = job->Page.Width, height = job->Page.Height;
         if (!ConfirmPageFit(*device, width, height)) {
             (*end)(false);
@@ -79,9 +181,18 @@ public:
         try {
             TLQPrinting dialog(MainForm());
             dialog.Threaded = threaded;
-            dialog.ThreadProgress = showThreadProgress;
-            dialog.OnEnd = [end](const TLQPrintOutcome& outcome) {
+            auto running = std::make_shared<TThreadedJobs::TJob>();
+            dialog.ThreadProgress = [running](int percent, const QString& title) {
+                running->Percent = percent;
+                showThreadProgress(percent, title);
+            };
+            dialog.OnThreadStarted = [running](TLQPrintThread* thread) {
+                running->Thread = thread;
+                TThreadedJobs::Instance().Started(running);
+            };
+            dialog.OnEnd = [end, running](const TLQPrintOutcome& outcome) {
                 showThreadProgress(0, {});
+                if (running->Thread) TThreadedJobs::Instance().Ended(running);
                 (*end)(outcome.State == TLQPrintOutcome::Printed);
             };
             dialog.SetTemplate(std::move(job), width, height);

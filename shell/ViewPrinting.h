@@ -5,6 +5,9 @@
 // the print dialog and the print options panel change).
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 #include <memory>
 
 #include "view/VorlageJobs.h"
@@ -20,6 +23,16 @@ public:
     ~TLQViewJobPrinter() override;
     std::unique_ptr<TLQPrinter> Printer;
 };
+
+// The printer-profile list of the view's jobs: a text file in the user's data folder, one
+// "printer=profile file" pair a line (blank lines and lines starting with "#" are skipped; a
+// relative profile file lies in the data folder). Read for every job: a job whose printer's
+// name contains a pair's printer name, or is contained in it, loads that pair's profile, each
+// such pair in turn (ChooseProfile); a job printing into a file has no printer name and gets
+// none.
+QString PrinterProfileListFile();
+// The list's pairs in file order, profile files made absolute; empty when there is no list.
+QStringList ReadPrinterProfileList(const QString& file = PrinterProfileListFile());
 
 // The service and the metrics source over the program's printer setup, installed together
 // (SetViewPrintService, SetPrinterMetricsSource). User-interface thread, once at start.

@@ -3,8 +3,8 @@
 // libvips composing the page of bench/export/run-bench in one pipeline: a white A4 page at DPI,
 // each photo resized with Lanczos3 to its cell (CELLS: "left,top,width,height;..." in
 // centimetres, as export-bench-layout prints them) and inserted, written as PNG with the
-// compression Lumquil's writer uses (zlib level 6, adaptive filters). libvips runs on all the
-// processor's threads, as it does by default.
+// compression Lumquil's writer uses for true colour (zlib level 4, adaptive filters). libvips
+// runs on all the processor's threads, as it does by default.
 #include <vips/vips.h>
 
 #include <cmath>
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         g_object_unref(page);
         page = joined;
     }
-    if (vips_pngsave(page, argv[1], "compression", 6, "filter", VIPS_FOREIGN_PNG_FILTER_ALL, nullptr)) return fail("png");
+    if (vips_pngsave(page, argv[1], "compression", 4, "filter", VIPS_FOREIGN_PNG_FILTER_ALL, nullptr)) return fail("png");
     g_object_unref(page);
     vips_shutdown();
     return 0;

@@ -11,9 +11,18 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include "model/LQOptions.h"
 #include "printing/LQPrintJob.h"
+#include "printing/LQPrinter.h"
+#include "printing/LQPrinters.h"
+#include "shell/MainStatusBar.h"
 #include "shell/Main.h"
 #include "shell/ULPrev.h"
 #include "shell/ViewPrinting.h"
@@ -24,6 +33,41 @@
 namespace {
 
 std::string sh(const std::string& s) { return lqtest::shellQuote(s); }
+
+bool cupsPdfReady() { return lqtest::run("lpstat -r").exitCode == 0 && lqtest::run("lpstat -p LumquilPDF").exitCode == 0; }
+
+#define REQUIRE_CUPS_PDF()                                                                                            \
+    if (!cupsPdfReady())                                                                                              \
+    GTEST_SKIP() << "CUPS with the queue LumquilPDF is not running; scripts/services starts it (scripts/test does)"
+
+// cups-pdf writes this user's jobs into ~/PDF, named after the job's title.
+std::filesystem::path pdfFolder() { return std::filesystem::path(getpwuid(getuid())->pw_dir) / "PDF"; }
+
+// The cups-pdf file of the job titled `title` once it is complete; empty when none comes within
+// `seconds`.
+std::string waitForPdfTitled(const std::string& title, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(pdfFolder(), error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(title, 0) == 0 && entry.path().extension() == ".pdf" &&
+                lqtest::run("pdfinfo " + sh(entry.path().string())).exitCode == 0)
+                return entry.path().string();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+}
+
+// A printer for the cups-pdf queue whose jobs carry `title` (which names their files).
+std::unique_ptr<TLQViewJobPrinter> cupsPdfPrinter(const std::string& title) {
+    auto printer = std::make_unique<TLQPrinter>();
+    EXPECT_TRUE(printer->SelectPrinter(QStringLiteral("LumquilPDF")));
+    printer->Title = QString::fromStdString(title);
+    return std::make_unique<TLQViewJobPrinter>(std::move(printer));
+}
+
+std::string uniqueTitle(const std::string& what) { return "Lq" + what + std::to_string(getpid()); }
 
 class ViewPrinting : public viewtest::ViewTest {
 protected:
@@ -270,6 +314,110 @@ TEST_F(ViewPrinting, DruckenFollowsTheLayoutPreviewAndTheThreadedPrintingSetting
     EXPECT_TRUE(messages.shown.empty());
     Options().PrintThreaded = false;
     form.SetLayoutPanel(nullptr);
+}
+
+TEST_F(ViewPrinting, TheProfileListGivesTheNamedPrintersJobsItsProfileEntry0ForColourAnd1ForGrey) {
+    REQUIRE_CUPS_PDF();
+    // The user's data folder of this test, with a profile whose colour entry brightens and whose
+    // grey entry darkens, and the list naming it relatively.
+    const std::string data = files.file("data");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.c_str());
+    const QString dataFolder = PrinterProfileListFile().section(QLatin1Char('/'), 0, -2);
+    std::filesystem::create_directories(dataFolder.toStdString() + "/profiles");
+    TLQProfile profile;
+    profile.SetBright(100);
+    profile.AddProfile().SetBright(-100);
+    ASSERT_TRUE(profile.SaveToFile(dataFolder + QStringLiteral("/profiles/strong.lqp")));
+
+    // A mid-grey colour picture and the same made grey, side by side (4 × 4 cm each at 1 and
+    // 5.5 cm, 8 cm down).
+    Area(1, 8, 4, 4, 4, 4, 1, 1)->TmplArea().SetImage(fixture::solidImage(QStringLiteral("colour"), 200, 200, qRgb(128, 128, 128)));
+    TLQImageRef grey = fixture::solidImage(QStringLiteral("grey"), 200, 200, qRgb(128, 128, 128));
+    ASSERT_TRUE(grey->Dib()->MakeGray());
+    Area(5.5f, 8, 4, 4, 4, 4, 1, 1)->TmplArea().SetImage(grey);
+    view.ThreadedPrinting = true;
+
+    struct Case {
+        const char* list;
+        bool profiled;
+    } cases[] = {
+        // A pair naming part of the printer's name, its profile file relative to the data folder.
+        {"# printer=profile\n\nLumquil = profiles/strong.lqp\n", true},
+        {"Another printer=profiles/strong.lqp\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        QFile list(PrinterProfileListFile());
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        list.write(c.list);
+        list.close();
+        counts.clear();
+        const std::string title = uniqueTitle(c.profiled ? "Profiled" : "Plain");
+        ASSERT_TRUE(view.Print(cupsPdfPrinter(title)));
+        WaitForJobs();
+        EXPECT_EQ(counts, (std::vector<int>{1, 0}));
+        EXPECT_TRUE(messages.shown.empty());
+        const std::string pdfFile = waitForPdfTitled(title, 120);
+        ASSERT_FALSE(pdfFile.empty()) << "no PDF titled " << title << " in " << pdfFolder();
+        const auto raster = lqtest::run("pdftoppm -r 100 -png -singlefile " + sh(pdfFile) + " " + sh(files.file("profiled")));
+        ASSERT_EQ(raster.exitCode, 0) << raster.output;
+        std::filesystem::remove(pdfFile);
+        // The areas' middles, at 100 dpi (the paper's unprintable margin moves them far less
+        // than the 2 cm to their edges).
+        const QImage page(fixture::qpath(files, "profiled.png"));
+        const int colour = qGray(page.pixel(118, 394)), greyed = qGray(page.pixel(295, 394));
+        std::printf("%s: colour picture %d, grey picture %d\n", c.profiled ? "profiled" : "no profile", colour, greyed);
+        if (c.profiled) {
+            EXPECT_GT(colour, 128 + 40);
+            EXPECT_LT(greyed, 128 - 40);
+        } else {
+            EXPECT_NEAR(colour, 128, 6);
+            EXPECT_NEAR(greyed, 128, 6);
+        }
+    }
+    qputenv("XDG_DATA_HOME", oldData);
+}
+
+TEST_F(ViewPrinting, TheAbortButtonAndEscapeStopAThreadedJobAndNothingReachesThePrinter) {
+    REQUIRE_CUPS_PDF();
+    TMainForm form;
+    form.resize(1000, 700);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // An A4 page with a large picture over it: 48 tiles at the queue's 300 dpi, time to stop it.
+    TLQPage a4;
+    a4.Width = 21;
+    a4.Height = 29.7f;
+    view.SetPageFormat(a4);
+    TLQImageRef big = fixture::picture(QStringLiteral("big"), 3000, 2000, [](int x, int y) { return qRgb(x % 256, y % 256, 40); });
+    Area(0.5f, 0.5f, 20, 28, 20, 28, 1, 1)->TmplArea().SetImage(big);
+    view.repaint();  // the view's own references, before any job
+    const int references = big->RefCount();
+    view.ThreadedPrinting = true;
+
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "abort button");
+        counts.clear();
+        const std::string title = uniqueTitle(escape ? "Escaped" : "Aborted");
+        ASSERT_TRUE(view.Print(cupsPdfPrinter(title)));
+        QPushButton* abort = form.AbortButton();
+        EXPECT_TRUE(abort->isVisible() && abort->isEnabled());
+        // Under way: the status bar shows more than 5 %.
+        for (int i = 0; i < 12000 && view.PrintCount() > 0 && form.MainStatusBar()->Progress() < 6; ++i) QTest::qWait(5);
+        ASSERT_EQ(view.PrintCount(), 1) << "the job ended before it could be stopped";
+        if (escape) QTest::keyClick(&form, Qt::Key_Escape);
+        else QTest::mouseClick(abort, Qt::LeftButton);
+        WaitForJobs();
+        EXPECT_EQ(counts, (std::vector<int>{1, 0}));
+        EXPECT_TRUE(messages.shown.empty()) << "a stop is no failure";
+        EXPECT_FALSE(abort->isVisible()) << "the abort button goes with the last job";
+        EXPECT_EQ(form.MainStatusBar()->Progress(), 0);
+        EXPECT_EQ(big->RefCount(), references) << "the job's copy let the picture go";
+        EXPECT_EQ(waitForPdfTitled(title, 5), "") << "the stopped job reached the printer";
+    }
+    view.SetPageFormat(std::nullopt);
 }
 
 }  // namespace
