@@ -279,7 +279,8 @@ QPointF TScanDialog::PreviewToMm(const QPoint& at) const {
 // Drawing the area over the preview: press at one corner, release at the other.
 bool TScanDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched != FPreview || PreviewScale() <= 0) return QDialog::eventFilter(watched, event);
-    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    if (!mouse) return QDialog::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (mouse->button() != Qt::LeftButton) break;
