@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "model/LQMeasures.h"
 
 namespace {
@@ -62,6 +64,8 @@ bool TPPagesEditDlg::Execute() {
     const QString unit = ModelSettings().DisplayUnit == 2 ? QStringLiteral("inch") : QStringLiteral("cm");
     WidthLbl->setText(unit);
     HeightLbl->setText(unit);
+    // Names are typed with at most 10 characters; a longer one (a printer's paper) is kept.
+    NameEdt->setMaxLength(std::max(10, int(Page.Name.size())));
     NameEdt->setText(Page.Name);
     WidthEdt->setValue(CmToDisplayUnit(Page.Width));
     HeightEdt->setValue(CmToDisplayUnit(Page.Height));

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 
 class TPPagesEditDlg : public QDialog {
+    Q_OBJECT
 public:
     explicit TPPagesEditDlg(QWidget* parent = nullptr);
 
