@@ -5,21 +5,18 @@
 #include <QDrag>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrinterInfo>
 #include <QTabBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "lang/LQLang.h"
 #include "model/LQMeasures.h"
 #include "model/LQOptions.h"
-#include "platform/MessageSink.h"
 #include "printing/LQPrintJob.h"
 #include "printing/LQPrinter.h"
 #include "printing/PPrintForm.h"
@@ -27,6 +24,7 @@
 #include "shell/LQIcons.h"
 #include "shell/LQLangForm.h"
 #include "shell/PPagesEditDlg.h"
+#include "shell/SetPoolButtons.h"
 #include "shell/SetPoolGrid.h"
 #include "shell/ULPrev.h"
 #include "view/Vorlage.h"
@@ -66,11 +64,6 @@ QString sizeLine(const TLQPage& page) {
            QString::number(CmToDisplayUnit(page.Height), 'f', 1);
 }
 
-// A Yes/No warning of the pool.
-bool askYesNo(const QString& text) {
-    return lqp::showMessage(text.toStdString(), {}, lqp::MsgIcon::Warning, lqp::MsgButtons::YesNo) == lqp::MsgAnswer::Yes;
-}
-
 }  // namespace
 
 // ---- the window --------------------------------------------------------------------------------
@@ -92,46 +85,15 @@ TPPagesForm::TPPagesForm(const TPoolStepLink& link, QWidget* parent) : QWidget(p
     FGrid->OnDelete = [this] { DeletePage(); };
     FGrid->OnStartDrag = [this](int index) { StartDrag(index); };
 
-    FButtons = new QWidget(this);
-    FButtons->setObjectName(QStringLiteral("BtnPanel"));
-    auto* column = new QVBoxLayout(FButtons);
-    column->setContentsMargins(0, 6, 0, 0);
-    column->setSpacing(0);
-    struct TButton {
-        const char* Name;
-        const char* Hint;
-        QIcon Icon;
-        void (TPPagesForm::*Run)();
-    };
-    const TButton buttons[] = {
-        {"LoadBtn", "Seitenformate laden |", Glyph(0), &TPPagesForm::LoadSet},
-        {"SaveBtn", "Seitenformate speichern |", Glyph(4), &TPPagesForm::SaveSet},
-        {"TurnBtn", "Seitenformate drehen |", ToolIcon(QStringLiteral("rotate")), &TPPagesForm::Turn},
-        {"AddBtn", "Seitenformat hinzufügen |", Glyph(10), &TPPagesForm::AddPage},
-        {"EditBtn", "Seitenformat bearbeiten |", Glyph(9), &TPPagesForm::EditPage},
-        {"DelBtn", "Seitenformat löschen |", Glyph(5), &TPPagesForm::DeletePage},
-    };
-    for (const TButton& b : buttons) {
-        auto* button = new QToolButton(FButtons);
-        button->setObjectName(QString::fromLatin1(b.Name));
-        button->setToolTip(QString::fromUtf8(b.Hint).section(QLatin1Char('|'), 0, 0).trimmed());
-        button->setProperty("hint", QString::fromUtf8(b.Hint));
-        button->setIcon(b.Icon);
-        button->setFixedSize(26, 27);
-        connect(button, &QToolButton::clicked, this, b.Run);
-        column->addWidget(button);
-    }
-    column->addStretch(1);
-
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->addWidget(FGrid, 1);
-    body->addWidget(FButtons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSpacing(0);
-    layout->addWidget(FTabs);
-    layout->addLayout(body, 1);
+    FButtons = MakePoolButtons(this, {
+        {"LoadBtn", "Seitenformate laden |", Glyph(0), [this] { LoadSet(); }},
+        {"SaveBtn", "Seitenformate speichern |", Glyph(4), [this] { SaveSet(); }},
+        {"TurnBtn", "Seitenformate drehen |", ToolIcon(QStringLiteral("rotate")), [this] { Turn(); }},
+        {"AddBtn", "Seitenformat hinzufügen |", Glyph(10), [this] { AddPage(); }},
+        {"EditBtn", "Seitenformat bearbeiten |", Glyph(9), [this] { EditPage(); }},
+        {"DelBtn", "Seitenformat löschen |", Glyph(5), [this] { DeletePage(); }},
+    });
+    LayOutPoolWindow(this, FTabs, FGrid, FButtons, 1);
 
     FPoolPopUp = new QMenu(this);
     FPoolPopUp->setObjectName(QStringLiteral("PoolPopUp"));
@@ -226,7 +188,7 @@ void TPPagesForm::TabChanged(int tab) {
         FList.Modified = false;
         FUserShown = true;
     } else {
-        if (FUserShown && FList.Modified && askYesNo(LangString(1006)) && !DefaultSetFile.isEmpty())
+        if (FUserShown && FList.Modified && AskPoolWarning(LangString(1006)) && !DefaultSetFile.isEmpty())
             FList.Save(DefaultSetFile);
         FList.Modified = false;
         FUserShown = false;
@@ -338,16 +300,10 @@ void TPPagesForm::StartDrag(int index) {
 
 // ---- commands -------------------------------------------------------------------------------------
 
-QString TPPagesForm::ButtonHint(const char* name) const {
-    QString hint = Button(name)->property("hint").toString();
-    hint.chop(1);
-    return hint;
-}
-
 void TPPagesForm::AddPage() {
     if (!Button("AddBtn")->isEnabled()) return;
     TPPagesEditDlg dialog(this);
-    dialog.setWindowTitle(ButtonHint("AddBtn"));
+    dialog.setWindowTitle(PoolDialogCaption(Button("AddBtn")));
     const TLQPage paper = TVorlage::PageFromPrinter();
     dialog.Page.Name = LangString(1036);
     dialog.Page.Width = paper.Width;
@@ -365,7 +321,7 @@ void TPPagesForm::EditPage() {
     if (!Button("EditBtn")->isEnabled() || !CurrentPage()) return;
     const int index = FCurrent;
     TPPagesEditDlg dialog(this);
-    dialog.setWindowTitle(ButtonHint("EditBtn"));
+    dialog.setWindowTitle(PoolDialogCaption(Button("EditBtn")));
     dialog.Page = FList[index];
     if (dialog.Execute()) {
         FList[index] = dialog.Page;
@@ -380,7 +336,7 @@ void TPPagesForm::DeletePage() {
     if (!Button("DelBtn")->isEnabled() || !CurrentPage()) return;
     const QString question = LangString(1037) + QLatin1Char('\r') + QLatin1Char('"') + CurrentPage()->Name + QLatin1Char('"') +
                              LangString(1023);
-    if (askYesNo(question)) {
+    if (AskPoolWarning(question)) {
         FList.Items.erase(FList.Items.begin() + FCurrent);
         FList.Modified = true;
         Relayout();
@@ -395,7 +351,7 @@ void TPPagesForm::Turn() {
 
 void TPPagesForm::LoadSet() {
     if (!Button("LoadBtn")->isEnabled()) return;
-    QFileDialog dialog(this, ButtonHint("LoadBtn"), DataFolder() + LangString(1067));
+    QFileDialog dialog(this, PoolDialogCaption(Button("LoadBtn")), DataFolder() + LangString(1067));
     dialog.setObjectName(QStringLiteral("OpenQpsDlg"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -412,7 +368,7 @@ void TPPagesForm::LoadSet() {
 
 void TPPagesForm::SaveSet() {
     if (!Button("SaveBtn")->isEnabled()) return;
-    QFileDialog dialog(this, ButtonHint("SaveBtn"));
+    QFileDialog dialog(this, PoolDialogCaption(Button("SaveBtn")));
     dialog.setObjectName(QStringLiteral("SaveQpsDlg"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

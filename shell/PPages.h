@@ -106,7 +106,6 @@ private:
     QAbstractButton* TakeButton() const;
     int Step() const { return Link.CurrentStep ? Link.CurrentStep() : 9; }
     void SetBusy(bool on) const;
-    QString ButtonHint(const char* name) const;
 
     TLQPageList FList;
     int FCurrent = -1;

@@ -6,13 +6,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QTabBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "lang/LQLang.h"
 #include "model/LQMeasures.h"
@@ -21,6 +19,7 @@
 #include "printing/LQTmplPrint.h"
 #include "shell/LQIcons.h"
 #include "shell/LQLangForm.h"
+#include "shell/SetPoolButtons.h"
 #include "shell/SetPoolGrid.h"
 #include "shell/ULPrev.h"
 #include "view/Vorlage.h"
@@ -31,14 +30,6 @@ QString FreeTemplateName(const QString& folder, const QString& base) {
     for (int n = 1; QFileInfo::exists(name); ++n) name = stem + QString::number(n) + QStringLiteral(".qts");
     return name;
 }
-
-namespace {
-
-bool askYesNo(const QString& text) {
-    return lqp::showMessage(text.toStdString(), {}, lqp::MsgIcon::Warning, lqp::MsgButtons::YesNo) == lqp::MsgAnswer::Yes;
-}
-
-}  // namespace
 
 TPTemplatesForm::TPTemplatesForm(const TPoolStepLink& link, QWidget* parent) : QWidget(parent), Link(link) {
     setObjectName(QStringLiteral("PTemplatesForm"));
@@ -68,45 +59,13 @@ TPTemplatesForm::TPTemplatesForm(const TPoolStepLink& link, QWidget* parent) : Q
     };
     FGrid->OnStartDrag = [this](int index) { StartDrag(index); };
 
-    FButtons = new QWidget(this);
-    FButtons->setObjectName(QStringLiteral("BtnPanel"));
-    auto* column = new QVBoxLayout(FButtons);
-    column->setContentsMargins(0, 6, 0, 0);
-    column->setSpacing(0);
-    struct TButton {
-        const char* Name;
-        const char* Hint;
-        QIcon Icon;
-        void (TPTemplatesForm::*Run)();
-    };
-    const TButton buttons[] = {
-        {"AddBtn", "Neue Layoutvorlage anlegen|", Glyph(10), &TPTemplatesForm::NewTemplate},
-        {"LoadBtn", "Layoutvorlage importieren |", Glyph(0), &TPTemplatesForm::ImportTemplates},
-        {"EditBtn", "Layoutvorlage bearbeiten |", Glyph(9), &TPTemplatesForm::EditTemplate},
-        {"DelBtn", "Layoutvorlage löschen |", Glyph(5), &TPTemplatesForm::DeleteCurrent},
-    };
-    for (const TButton& b : buttons) {
-        auto* button = new QToolButton(FButtons);
-        button->setObjectName(QString::fromLatin1(b.Name));
-        button->setToolTip(QString::fromUtf8(b.Hint).section(QLatin1Char('|'), 0, 0).trimmed());
-        button->setProperty("hint", QString::fromUtf8(b.Hint));
-        button->setIcon(b.Icon);
-        button->setFixedSize(26, 27);
-        button->setAutoRaise(true);
-        connect(button, &QToolButton::clicked, this, b.Run);
-        column->addWidget(button);
-    }
-    column->addStretch(1);
-
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->addWidget(FGrid, 1);
-    body->addWidget(FButtons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 10);
-    layout->setSpacing(0);
-    layout->addWidget(FTabs);
-    layout->addLayout(body, 1);
+    FButtons = MakePoolButtons(this, {
+        {"AddBtn", "Neue Layoutvorlage anlegen|", Glyph(10), [this] { NewTemplate(); }},
+        {"LoadBtn", "Layoutvorlage importieren |", Glyph(0), [this] { ImportTemplates(); }},
+        {"EditBtn", "Layoutvorlage bearbeiten |", Glyph(9), [this] { EditTemplate(); }},
+        {"DelBtn", "Layoutvorlage löschen |", Glyph(5), [this] { DeleteCurrent(); }},
+    });
+    LayOutPoolWindow(this, FTabs, FGrid, FButtons, 10);
 
     FPopUp = new QMenu(this);
     FPopUp->setObjectName(QStringLiteral("PoolTmplPopUp"));
@@ -231,12 +190,6 @@ void TPTemplatesForm::StartDrag(int index) {
 
 // ---- commands -------------------------------------------------------------------------------------
 
-QString TPTemplatesForm::ButtonHint(const char* name) const {
-    QString hint = Button(name)->property("hint").toString();
-    hint.chop(1);
-    return hint;
-}
-
 void TPTemplatesForm::Take() {
     if (QAbstractButton* take = TakeButton(); take && take->isEnabled()) take->click();
 }
@@ -264,7 +217,7 @@ void TPTemplatesForm::ShowTemplate() {
 
 void TPTemplatesForm::ImportTemplates() {
     if (!CurrentCategory()) return;
-    QFileDialog dialog(this, ButtonHint("LoadBtn"), LastLayoutFolder ? LastLayoutFolder() : Options().SaveDir);
+    QFileDialog dialog(this, PoolDialogCaption(Button("LoadBtn")), LastLayoutFolder ? LastLayoutFolder() : Options().SaveDir);
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -300,7 +253,7 @@ void TPTemplatesForm::DeleteCurrent() {
     if (const TLQTemplate* t = CurrentTemplate()) {
         const QString question =
             LangString(1038) + QLatin1Char('\r') + QLatin1Char('"') + t->FileName + QLatin1Char('"') + LangString(1023);
-        if (!askYesNo(question)) return;
+        if (!AskPoolWarning(question)) return;
         // A file that stays would bring the template back at the next start: it is kept then.
         QFile file(t->FileName);
         if (file.exists() && !file.remove()) {
@@ -311,7 +264,7 @@ void TPTemplatesForm::DeleteCurrent() {
         Relayout();
         return;
     }
-    if (!askYesNo(LangString(1217))) return;
+    if (!AskPoolWarning(LangString(1217))) return;
     if (!QDir().rmdir(Options().TemplatesFolder + QLatin1Char('/') + category->Name)) {
         lqp::showMessage(LangString(1218).toStdString(), {}, lqp::MsgIcon::Error);
         return;

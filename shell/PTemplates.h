@@ -79,7 +79,6 @@ private:
     bool StartStep() const;
     QString CategoryFolder() const;
     void ShowWelcomeEmpty();
-    QString ButtonHint(const char* name) const;
 
     TLQTemplateList FList;
     int FCurrent = -1;

@@ -6,8 +6,11 @@
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTabBar>
@@ -251,6 +254,59 @@ TEST_F(PagePool, DeleteAsksWithTheNameAndEditStoresBack) {
     EXPECT_EQ(QString::fromStdString(messages.shown[0].text),
               LangString(1037) + "\r\"C6 quer\"" + LangString(1023));
     EXPECT_EQ(pool->List().Count(), 1);
+}
+
+TEST_F(PagePool, MenusFollowTheTabAndTheCell) {
+    REQUIRE_QUEUES();
+    pool->RefreshPrinterTabs();
+    QTest::mouseClick(grid().viewport(), Qt::RightButton, {}, grid().CellRect(0).center());
+    EXPECT_TRUE(pool->PoolPrinterPop()->isVisible());
+    pool->PoolPrinterPop()->hide();
+
+    clickTab(tabs().count() - 1);
+    QTest::mouseClick(grid().viewport(), Qt::RightButton, {}, grid().CellRect(1).center());
+    EXPECT_TRUE(pool->PoolPopUp()->isVisible());
+    EXPECT_EQ(pool->CurrentPage(), &pool->List()[1]);
+    pool->PoolPopUp()->hide();
+    // Beyond the last page: the pool's own menu.
+    QTest::mouseClick(grid().viewport(), Qt::RightButton, {}, grid().CellRect(2).center());
+    EXPECT_TRUE(pool->PoolPopup2()->isVisible());
+    pool->PoolPopup2()->hide();
+}
+
+TEST_F(PagePool, LoadingASetReplacesTheOwnFormatsAndBecomesTheDefault) {
+    REQUIRE_QUEUES();
+    Messages messages;
+    const QString other = QString::fromStdString(folder.file("Andere.qps"));
+    TLQPageList three;
+    three.Items.resize(3);
+    three.Items[0].Name = QStringLiteral("Eins");
+    ASSERT_TRUE(three.Save(other));
+    pool->RefreshPrinterTabs();
+    clickTab(tabs().count() - 1);
+
+    // A file that is no page set: reported, the pool and the default stay.
+    const QString bad = QString::fromStdString(folder.file("kaputt.qps"));
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("kein Seitenformat");
+    f.close();
+    for (const QString& chosen : {bad, other}) {
+        lqtest::whenShown<QFileDialog>([chosen](QFileDialog* dialog) {
+            // Typed as a person types it: the whole path into the name field.
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(chosen);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        QTest::mouseClick(pool->Button("LoadBtn"), Qt::LeftButton);
+        if (chosen == bad) {
+            EXPECT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(pool->List().Count(), 2);
+            EXPECT_EQ(pool->DefaultSetFile, setFile);
+        }
+    }
+    ASSERT_EQ(pool->List().Count(), 3);
+    EXPECT_EQ(pool->List()[0].Name, QStringLiteral("Eins"));
+    EXPECT_EQ(pool->DefaultSetFile, other);
 }
 
 TEST(ShortenPageName, CutsAtTheLastBlankKeepingThreeCharacters) {

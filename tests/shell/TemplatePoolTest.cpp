@@ -206,10 +206,9 @@ TEST_F(TemplatePool, ImportWritesTheFirstFreeNameAndKeepsTheTab) {
     clickTab(categoryIndex("Urlaub"));
     lqtest::whenShown<QFileDialog>([&](QFileDialog* dialog) {
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
-        dialog->setDirectory(QString::fromStdString(elsewhere.path().string()));
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
-        name->setText(QStringLiteral("\"Kaputt.qlt\" \"Urlaub.qlt\""));
+        name->setText("\"" + broken + "\" \"" + layout + "\"");
         static_cast<QDialog*>(dialog)->accept();
     });
     QTest::mouseClick(pool->Button("LoadBtn"), Qt::LeftButton);
