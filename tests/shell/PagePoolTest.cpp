@@ -76,6 +76,8 @@ protected:
     }
     void TearDown() override {
         delete pool;
+        // The dialog answerers' pollers are deleted later: now, before the application goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ApplicationPrinter() = TLQPrinterSetup();
     }
 

@@ -70,7 +70,11 @@ protected:
         pool->RebuildTabs();
     }
 
-    void TearDown() override { delete pool; }
+    void TearDown() override {
+        delete pool;
+        // The dialog answerers' pollers are deleted later: now, before the application goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     TSetPoolGrid& grid() const { return *pool->Grid(); }
     QTabBar& tabs() const { return *pool->Tabs(); }
