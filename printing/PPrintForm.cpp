@@ -145,6 +145,22 @@ void TPPrintForm::Refresh() {
     PrinterChosen();
 }
 
+bool TPPrintForm::ChoosePrinter(const QString& printer) {
+    if (FPrinters->findText(printer) < 0) {
+        const QStringList installed = QPrinterInfo::availablePrinterNames();
+        if (!installed.contains(printer)) return false;
+        FFilling = true;
+        FPrinters->clear();
+        FPrinters->addItems(installed);
+        FFilling = false;
+    }
+    FFilling = true;
+    FPrinters->setCurrentIndex(FPrinters->findText(printer));
+    FFilling = false;
+    PrinterChosen();
+    return true;
+}
+
 void TPPrintForm::PrinterChosen() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TLQPrinterSetup& setup = ApplicationPrinter();

@@ -74,6 +74,14 @@ public:
     // Fills the panel from the program's printer setup (done when the panel is shown, and
     // after the print step's printer setup).
     void Refresh();
+    // Makes `printer` the chosen one as if picked in the printer box (the box is filled from
+    // the system's list first when it lacks it): the printer change runs and the paper list
+    // below holds its papers. False, with nothing changed, when the system has no such printer.
+    bool ChoosePrinter(const QString& printer);
+    // The papers of the printer in the box (what the paper box lists).
+    const TPrinterPages& Papers() const { return FPages; }
+    // "&Eigenschaften": the page setup of the printer in the box.
+    void Properties();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -84,7 +92,6 @@ private:
     void BinChosen(int index);
     void OrientationChosen(int index);
     void CopiesChanged(int copies);
-    void Properties();
     void TellPaper();
 
     QComboBox* FPrinters;
