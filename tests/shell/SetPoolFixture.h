@@ -1,0 +1,52 @@
+// A set pool test: the shell fixture, a way to answer the next modal dialog as a person would,
+// and the file dialog answered by typing a path.
+#pragma once
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "tests/shell/ShellFixtures.h"
+
+namespace setpooltest {
+
+// Runs `answer` on the next modal dialog that opens (polled from the dialog's event loop), once.
+inline void OnNextDialog(std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer;
+    auto seen = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, seen] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || *seen) return;
+        *seen = true;
+        timer->stop();
+        timer->deleteLater();
+        answer(modal);
+    });
+    timer->start(10);
+}
+
+// Types `path` into the next file dialog and presses Enter (empty: cancels it); `seen` gets
+// the dialog's name filters and title.
+inline void AnswerFileDialog(const QString& path, QStringList* filters = nullptr, QString* title = nullptr) {
+    OnNextDialog([=](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        if (filters) *filters = dialog->nameFilters();
+        if (title) *title = dialog->windowTitle();
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+}
+
+}  // namespace setpooltest
