@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <QTimer>
 
@@ -42,10 +45,22 @@ inline void AnswerFileDialog(const QString& path, QStringList* filters = nullptr
             dialog->reject();
             return;
         }
+        // A file the dialog proposes is selected in its list once the folder's listing arrives,
+        // and that selection would win over typed text: type until the dialog means our file.
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
-        name->setText(path);
-        QTest::keyClick(name, Qt::Key_Return);
+        QTest::qWaitFor([&] {
+            if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"))) list->clearSelection();
+            name->setText(path);
+            QTest::qWait(20);
+            return dialog->selectedFiles() == QStringList{path};
+        }, 3000);
+        // The accept button rather than Enter: the name completer's popup may take the key.
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_NE(buttons, nullptr);
+        QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open : QDialogButtonBox::Save);
+        ASSERT_NE(accept, nullptr);
+        QTest::mouseClick(accept, Qt::LeftButton);
     });
 }
 
