@@ -49,12 +49,12 @@ inline void AnswerFileDialog(const QString& path, QStringList* filters = nullptr
         // and that selection would win over typed text: type until the dialog means our file.
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
-        QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"))) list->clearSelection();
             name->setText(path);
             QTest::qWait(20);
             return dialog->selectedFiles() == QStringList{path};
-        }, 3000);
+        }, 3000)) << "the dialog never took " << path.toStdString();
         // The accept button rather than Enter: the name completer's popup may take the key.
         auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         ASSERT_NE(buttons, nullptr);
