@@ -95,11 +95,7 @@ void TPFramesForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TPFramesForm::Relayout() {
-    // The button column at the right edge, the grid panel filling the rest.
-    const int buttonWidth = 26;
-    FBtnPanel->setGeometry(width() - buttonWidth, 0, buttonWidth, std::max(0, height()));
-    FPoolPanel->setGeometry(1, 8, std::max(0, width() - buttonWidth - 3), std::max(0, height() - 16));
-    FGrid->setGeometry(FPoolPanel->rect());
+    PlacePoolParts(this, FBtnPanel, FPoolPanel, FGrid);
 
     float largest = 10;
     for (const TLQFrame& f : FList.Items) largest = std::max({largest, f.Width, f.Height});

@@ -111,10 +111,7 @@ void TPTextForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TPTextForm::Relayout() {
-    const int buttonWidth = 26;
-    FBtnPanel->setGeometry(width() - buttonWidth, 0, buttonWidth, std::max(0, height()));
-    FPoolPanel->setGeometry(1, 8, std::max(0, width() - buttonWidth - 3), std::max(0, height() - 16));
-    FGrid->setGeometry(FPoolPanel->rect());
+    PlacePoolParts(this, FBtnPanel, FPoolPanel, FGrid);
     FGrid->SetCount(FList.Count());
     FGrid->SetInPoolBar(FInPoolBar);
     FGrid->SetColumnSetting(Options().PoolGridCols);

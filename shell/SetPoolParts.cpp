@@ -5,6 +5,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "lang/LQLang.h"
 #include "platform/MessageSink.h"
 #include "shell/Configuration.h"
@@ -27,6 +29,14 @@ void BuildPoolButtons(QWidget* panel, std::initializer_list<TPoolButton> buttons
         column->addWidget(button);
     }
     column->addStretch(1);
+}
+
+void PlacePoolParts(QWidget* window, QWidget* buttons, QWidget* poolPanel, QWidget* grid) {
+    const int buttonWidth = 26;  // one button wide
+    const int w = window->width(), h = window->height();
+    buttons->setGeometry(w - buttonWidth, 0, buttonWidth, std::max(0, h));
+    poolPanel->setGeometry(1, 8, std::max(0, w - buttonWidth - 3), std::max(0, h - 16));
+    grid->setGeometry(poolPanel->rect());
 }
 
 QString DialogCaption(const QToolButton* button) {

@@ -19,6 +19,9 @@ struct TPoolButton {
 };
 // A column one button wide of the given buttons, at the top of `panel`.
 void BuildPoolButtons(QWidget* panel, std::initializer_list<TPoolButton> buttons);
+// Places a pool window's parts: the button column at the right edge, the grid panel (with
+// the grid filling it) at left 1, top 8, with 3 pixels between them and 8 below.
+void PlacePoolParts(QWidget* window, QWidget* buttons, QWidget* poolPanel, QWidget* grid);
 // The caption of a dialog opened from a pool button: its hint without its last character.
 QString DialogCaption(const QToolButton* button);
 

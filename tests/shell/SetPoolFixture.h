@@ -1,5 +1,5 @@
-// A set pool test: the shell fixture, a way to answer the next modal dialog as a person would,
-// and the file dialog answered by typing a path.
+// A set pool test: the shell fixture, the pool tests' way to answer the next modal dialog, and
+// the file dialog answered by typing a path.
 #pragma once
 
 #include <QApplication>
@@ -14,24 +14,13 @@
 #include <functional>
 #include <memory>
 
+#include "tests/shell/PoolFixture.h"
 #include "tests/shell/ShellFixtures.h"
 
 namespace setpooltest {
 
-// Runs `answer` on the next modal dialog that opens (polled from the dialog's event loop), once.
-inline void OnNextDialog(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
-    auto seen = std::make_shared<bool>(false);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, seen] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || *seen) return;
-        *seen = true;
-        timer->stop();
-        timer->deleteLater();
-        answer(modal);
-    });
-    timer->start(10);
-}
+using pooltest::onNextDialog;
+inline void OnNextDialog(std::function<void(QWidget*)> answer) { onNextDialog(std::move(answer)); }
 
 // Types `path` into the next file dialog and presses Enter (empty: cancels it); `seen` gets
 // the dialog's name filters and title.
