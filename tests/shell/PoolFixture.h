@@ -24,7 +24,9 @@ namespace pooltest {
 // Runs `answer` on the next modal dialog that opens (polled from the event loop the dialog
 // runs), once.
 inline void onNextDialog(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
+    // Owned by the application: a timer whose deleteLater is still pending when a test ends (it
+    // ran inside a dialog's event loop) goes with the application instead of leaking.
+    auto* timer = new QTimer(QCoreApplication::instance());
     auto seen = std::make_shared<bool>(false);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, seen] {
         QWidget* modal = QApplication::activeModalWidget();

@@ -1,0 +1,90 @@
+#include "shell/SetPoolParts.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "lang/LQLang.h"
+#include "platform/MessageSink.h"
+#include "shell/Configuration.h"
+#include "shell/LQIcons.h"
+#include "shell/LQLangForm.h"
+
+void BuildPoolButtons(QWidget* panel, std::initializer_list<TPoolButton> buttons) {
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 6, 0, 0);
+    column->setSpacing(0);
+    for (const TPoolButton& b : buttons) {
+        auto* button = new QToolButton(panel);
+        button->setObjectName(QString::fromUtf8(b.Name));
+        const QString hint = QString::fromUtf8(b.Hint);
+        button->setProperty("hint", hint);
+        button->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
+        button->setIcon(ToolIcon(b.Icon));
+        button->setFixedSize(26, 27);
+        QObject::connect(button, &QToolButton::clicked, panel, b.Run);
+        column->addWidget(button);
+    }
+    column->addStretch(1);
+}
+
+void PlacePoolParts(QWidget* window, QWidget* buttons, QWidget* poolPanel, QWidget* grid) {
+    const int buttonWidth = 26;  // one button wide
+    const int w = window->width(), h = window->height();
+    buttons->setGeometry(w - buttonWidth, 0, buttonWidth, std::max(0, h));
+    poolPanel->setGeometry(1, 8, std::max(0, w - buttonWidth - 3), std::max(0, h - 16));
+    grid->setGeometry(poolPanel->rect());
+}
+
+QString DialogCaption(const QToolButton* button) {
+    QString hint = button ? button->property("hint").toString() : QString();
+    hint.chop(1);
+    return hint;
+}
+
+namespace {
+QFileDialog* setDialog(QWidget* parent, const QString& caption, int filterText, const QString& ext) {
+    auto* dialog = new QFileDialog(parent, caption);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setNameFilters(QtNameFilters(LangString(filterText)));
+    dialog->setDefaultSuffix(ext);
+    return dialog;
+}
+}  // namespace
+
+QString AskSetFileToLoad(QWidget* parent, const QString& caption, int filterText, const QString& ext) {
+    std::unique_ptr<QFileDialog> dialog(setDialog(parent, caption, filterText, ext));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setDirectory(DataFolder());
+    dialog->selectFile(QStringLiteral("*.") + ext);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+    return dialog->selectedFiles().first();
+}
+
+QString AskSetFileToSave(QWidget* parent, const QString& caption, int filterText, const QString& ext, const QString& proposed) {
+    std::unique_ptr<QFileDialog> dialog(setDialog(parent, caption, filterText, ext));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    const QFileInfo file(proposed);
+    if (!proposed.isEmpty()) {
+        dialog->setDirectory(file.absolutePath());
+        dialog->selectFile(file.fileName());
+    } else {
+        dialog->setDirectory(DataFolder());
+    }
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+    const QString chosen = dialog->selectedFiles().first();
+    // The folder must exist: the dialog lets a typed path through otherwise.
+    if (!QFileInfo(QFileInfo(chosen).absolutePath()).isDir()) return {};
+    return chosen;
+}
+
+bool AskDeleteElement(int questionText, const QString& name) {
+    const QString text = LangString(questionText) + QLatin1Char('\n') + QLatin1Char('"') + name + QLatin1Char('"') + LangString(1023);
+    return lqp::showMessage(text.toStdString(), {}, lqp::MsgIcon::Warning, lqp::MsgButtons::YesNo) == lqp::MsgAnswer::Yes;
+}
