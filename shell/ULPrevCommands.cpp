@@ -89,6 +89,7 @@ void InstallLayoutPreview(TMainForm& main, TLPreviewForm& preview) {
     using C = TMainCommand;
     TVorlage& view = preview.Preview();
     main.SetLayoutPanel(&preview);
+    main.SetLayoutWindow(kLayoutPreview, &preview);
     main.SetSlotKinds(main.Facts().PoolSlot, kLayoutPreview);
 
     TPreviewShellLink& link = preview.Link;
