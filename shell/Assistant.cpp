@@ -12,6 +12,7 @@
 #include "printing/LQPrintJob.h"
 #include "shell/Main.h"
 #include "shell/SLayout.h"
+#include "shell/SPages.h"
 #include "shell/SPrint.h"
 #include "shell/SStart.h"
 #include "shell/Settings.h"
@@ -78,8 +79,14 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
     start->OnSettings = [&main] { ShowSettings(TSettingsDlg::General, &main); };
     start->OnEnd = [&main] { QMetaObject::invokeMethod(&main, &QWidget::close, Qt::QueuedConnection); };
     a.Welcome->AcceptsTemplate = [start] { return start->TakeButton()->isEnabled(); };
-    a.Welcome->OnTemplateDropped = [start] { start->TakeTemplate(); };
+    a.Welcome->OnTemplateDropped = [start] { start->Run([start] { start->Take(); }); };
     main.SetStepForm(start);
+
+    // ---- the page step
+    TSPagesForm* pages = a.Pages = new TSPagesForm(preview, &main);
+    pages->ShowStep = [&main](int step) { main.ShowStep(step); };
+    pages->OnPrinterSetup = [&main] { main.ExecuteCommand(C::FilePrinterSetup); };
+    main.SetStepForm(pages);
 
     // ---- the layout step
     TSLayoutForm* layout = a.Layout = new TSLayoutForm(preview, &main);
@@ -129,15 +136,22 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
     // ---- the commands of the steps
     const auto set = [&main](C id, std::function<void()> fn) { main.SetCommandHandler(id, std::move(fn)); };
     // "&Neu": in the start step a new layout; elsewhere back to the start, after the question.
-    set(C::FileNew, [&main, start, print] {
-        if (main.CurrentStep() == 1) start->NewBtn->click();
-        else print->StartBtn->click();
+    // The commands run the step buttons' actions themselves: a click would be refused, since
+    // a command already runs.
+    set(C::FileNew, [&main, start] {
+        if (main.CurrentStep() == 1) {
+            start->OnNewLayout();
+        } else if (main.QuerySaveLayout()) {
+            main.ShowStep(1);
+        }
     });
-    set(C::FileOpen, [start] { start->OpenBtn->click(); });
+    set(C::FileOpen, [start] { start->OnOpenLayout(); });
     set(C::ToolPrintPreview, [&main] { main.ShowStep(4); });
     set(C::LayoutAssign, [&main] {
-        if (TStepForm* form = main.CurrentStepForm(); form && form->TakeButton()->isEnabled()) form->TakeButton()->click();
+        if (TStepForm* form = main.CurrentStepForm(); form && form->TakeButton()->isEnabled()) form->Take();
     });
+    for (TStepForm* form : std::initializer_list<TStepForm*>{start, pages, layout, print})
+        form->Runner = [&main](const std::function<void()>& action) { return main.RunAsCommand(action); };
     main.UpdateCommands();
     return a;
 }

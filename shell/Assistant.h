@@ -11,12 +11,14 @@ class TLStartForm;
 class TMainForm;
 class TPImagesForm;
 class TSLayoutForm;
+class TSPagesForm;
 class TSPrintForm;
 class TSStartForm;
 
 struct TAssistant {
     TSStartForm* Start = nullptr;
     TLStartForm* Welcome = nullptr;
+    TSPagesForm* Pages = nullptr;
     TSLayoutForm* Layout = nullptr;
     TSPrintForm* Print = nullptr;
 };

@@ -231,9 +231,17 @@ bool TMainForm::ExecuteCommand(TMainCommand id) {
         return false;
     }
     if (!action->isEnabled() || !FHandlers[size_t(id)]) return false;
+    return RunAsCommand(FHandlers[size_t(id)]);
+}
+
+bool TMainForm::RunAsCommand(const std::function<void()>& run) {
+    if (FCommandDepth > 0) {
+        QApplication::beep();  // another command runs (its progress, dialog or drag loop)
+        return false;
+    }
     {
         TCommandScope running(*this);
-        FHandlers[size_t(id)]();
+        run();
     }
     UpdateCommands();
     return true;
@@ -264,6 +272,8 @@ TCommandFacts TMainForm::Facts() const {
 }
 
 void TMainForm::UpdateCommands() {
+    // The step form first: "Objekt zu&weisen" mirrors its "Auswahl".
+    if (TStepForm* form = CurrentStepForm()) form->Refresh();
     UpdateCaption();
     const TCommandFacts facts = Facts();
     for (const TCommandInfo& info : CommandTable()) {

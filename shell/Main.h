@@ -140,6 +140,9 @@ public:
     // runs, when the command is disabled or has no handler.
     bool ExecuteCommand(TMainCommand id);
     bool CommandRunning() const { return FCommandDepth > 0; }
+    // Runs what a step form's button or a step tab does as a command: refused (a beep, false)
+    // while another one runs; the commands' states are recomputed afterwards.
+    bool RunAsCommand(const std::function<void()>& action);
     // Marks a command as running for its lifetime: other windows wrap what runs a nested
     // event loop outside a command (a drag, say) in one, so that no command starts inside it.
     class TCommandScope {
@@ -244,6 +247,7 @@ private:
     QWidget* PutIntoSlot(QWidget* slot, QPointer<QWidget>& current, QWidget* panel);
     void InstallFrameHandlers();
     void InstallStepSwitches();
+    bool KeepsReturnStep(int step) const;
     void UpdateActivityIcon(const TCommandFacts& facts);
     void ShowAboutBox();
     bool KeyPreview(QKeyEvent* event);

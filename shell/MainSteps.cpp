@@ -46,7 +46,10 @@ int stepOfTab(int tab) { return tab >= 0 && tab < 5 ? kTabSteps[tab] : 0; }
 
 void TMainForm::SetPoolWindow(int kind, QWidget* window) {
     FPoolWindows[kind] = window;
-    if (window && window != FPoolPanel) {
+    // A window for the kind shown now goes into the slot at once.
+    if (window && FAssistantSlots && kind == FPoolKind && FShown) {
+        SetPoolPanel(window);
+    } else if (window && window != FPoolPanel) {
         window->hide();
         window->setParent(FFormStore);
     }
@@ -54,7 +57,9 @@ void TMainForm::SetPoolWindow(int kind, QWidget* window) {
 
 void TMainForm::SetLayoutWindow(int kind, QWidget* window) {
     FLayoutWindows[kind] = window;
-    if (window && window != FLayoutPanel) {
+    if (window && FAssistantSlots && kind == FLayoutKind && FShown) {
+        SetLayoutPanel(window);
+    } else if (window && window != FLayoutPanel) {
         window->hide();
         window->setParent(FFormStore);
     }
@@ -88,10 +93,13 @@ TStepForm* TMainForm::CurrentStepForm() const {
     return form && form == FStepPanel.data() ? form : nullptr;
 }
 
+// The return step follows every real step change, except from one single effect to another:
+// going back from an effect then returns to the step where image editing began.
+bool TMainForm::KeepsReturnStep(int step) const { return effectStep(step) && effectStep(FStep); }
+
 void TMainForm::SetCurrentStep(int step) {
     if (step == FStep) return;
-    // Going back from a single effect returns to where the image edit began.
-    if (!effectStep(step) || (step == 10 && FPoolKind == kImagePool)) FLastStep = FStep;
+    if (!KeepsReturnStep(step)) FLastStep = FStep;
     FPreviousStep = FStep;
     FStep = step;
     FWorkBar->setVisible(step != 9);
@@ -116,7 +124,7 @@ void TMainForm::ShowStep(int step) {
             OnPictureStep(step);  // the view records the step through SetCurrentStep
             return;
         }
-        if (!effectStep(step) || (step == 10 && FPoolKind == kImagePool)) FLastStep = FStep;
+        if (!KeepsReturnStep(step)) FLastStep = FStep;
         if (step == 1 && OnStartStep) OnStartStep();
         const bool classic = CommandChecked(TMainCommand::ViewClassic);
         if (classic && step == 9) step = 3;
@@ -176,7 +184,12 @@ bool TMainForm::QuerySaveLayout() { return !OnQuerySaveLayout || OnQuerySaveLayo
 void TMainForm::InstallStepSwitches() {
     // The step tabs: a click shows its step.
     connect(FStepControl, &QTabBar::currentChanged, this, [this](int tab) {
-        if (const int step = stepOfTab(tab)) ShowStep(step);
+        const int step = stepOfTab(tab);
+        if (!step || RunAsCommand([this, step] { ShowStep(step); })) return;
+        // Refused while a command runs: the tab of the shown step stays selected.
+        const QSignalBlocker quiet(FStepControl);
+        const int shown = slotsOf(FStep).Tab;
+        if (shown >= 0) FStepControl->setCurrentIndex(shown);
     });
     // "&Klassische Steuerung" (and the work bar's button, which toggles it): in the layout
     // steps the other control takes over at once.

@@ -31,7 +31,6 @@ double naturalRatio(TLQImage& image) {
 TSLayoutForm::TSLayoutForm(TLPreviewForm& preview, QWidget* parent)
     : TStepForm(3, QStringLiteral("Bilder zuweisen und vervielfältigen"), 800, parent), FPreview(preview) {
     setObjectName(QStringLiteral("SLayoutForm"));
-    connect(TakeButton(), &QPushButton::clicked, this, [this] { Take(); });
     NewBtn = AddButton("NewBtn", QStringLiteral("Neu"), [this] { NewArea(); });
     DeleteBtn = AddButton("DeleteBtn", QStringLiteral("Löschen"), [this] {
         TVorlage& view = FPreview.Preview();
@@ -48,7 +47,7 @@ TSLayoutForm::TSLayoutForm(TLPreviewForm& preview, QWidget* parent)
         b->setObjectName(QLatin1String(name));
         b->setText(type == Qt::LeftArrow ? QStringLiteral("◀") : type == Qt::RightArrow ? QStringLiteral("▶")
                    : type == Qt::UpArrow ? QStringLiteral("▲") : QStringLiteral("▼"));
-        connect(b, &QPushButton::clicked, this, [this, dx, dy] { ColumnsRows(dx, dy); });
+        connect(b, &QPushButton::clicked, this, [this, dx, dy] { Run([this, dx, dy] { ColumnsRows(dx, dy); }); });
         arrows->addWidget(b, row, column);
         return b;
     };
@@ -78,10 +77,13 @@ TSLayoutForm::TSLayoutForm(TLPreviewForm& preview, QWidget* parent)
 
     CutPopup = new QMenu(this);
     CutPopup->setObjectName(QStringLiteral("CutPopup"));
-    AutoCutItem = CutPopup->addAction(QStringLiteral("Bild automatisch zuschneiden"), this, [this] { AssignWithCut(0); });
-    ManualCutItem = CutPopup->addAction(QStringLiteral("Bild manuell zuschneiden"), this, [this] { AssignWithCut(1); });
-    StretchItem = CutPopup->addAction(QStringLiteral("Bild strecken"), this, [this] { AssignWithCut(2); });
-    KeepSizeItem = CutPopup->addAction(QStringLiteral("Bildgröße bleibt erhalten"), this, [this] { AssignWithCut(3); });
+    const auto item = [this](const QString& caption, int choice) {
+        return CutPopup->addAction(caption, this, [this, choice] { Run([this, choice] { AssignWithCut(choice); }); });
+    };
+    AutoCutItem = item(QStringLiteral("Bild automatisch zuschneiden"), 0);
+    ManualCutItem = item(QStringLiteral("Bild manuell zuschneiden"), 1);
+    StretchItem = item(QStringLiteral("Bild strecken"), 2);
+    KeepSizeItem = item(QStringLiteral("Bildgröße bleibt erhalten"), 3);
 }
 
 bool TSLayoutForm::ColumnsFit(const TLQTemplateArea& a, int columns, double pageWidth) {

@@ -46,7 +46,7 @@ public:
     // Opens `image` in the crop step with a crop frame of `frameCm` (the area's frame size).
     std::function<void(TLQImageRef image, QSizeF frameCm)> ManualCut;
 
-    void Take();                          // "Auswahl"
+    void Take() override;                 // "Auswahl"
     void NewArea();                       // "Neu"
     void ColumnsRows(int dx, int dy);     // the arrows: columns ±1, rows ±1
     void Resize(int grow);                // "größer" (+1), "kleiner" (−1)

@@ -8,13 +8,14 @@ TSPrintForm::TSPrintForm(QWidget* parent)
     : TStepForm(4, QStringLiteral("Seite drucken und /oder Layout speichern"), 850, parent) {
     setObjectName(QStringLiteral("SPrintForm"));
     TakeButton()->hide();
+    // Printing and saving are the main window's commands, guarded there.
     PrintBtn = AddButton("PrintBtn", QStringLiteral("Drucken"), [this] {
         if (OnPrint) OnPrint();
         Refresh();
-    });
+    }, false);
     SaveBtn = AddButton("SaveBtn", QStringLiteral("Layout speichern"), [this] {
         if (OnSave) OnSave();
-    });
+    }, false);
     BackBtn = AddButton("BackBtn", QStringLiteral("Zurück"), [this] {
         if (ShowStep) ShowStep(3);
     });

@@ -16,16 +16,15 @@ TSStartForm::TSStartForm(QWidget* parent) : TStepForm(1, QStringLiteral("Startme
     NewBtn = AddButton("NewBtn", QStringLiteral("Neues Layout"), [this] {
         if (OnNewLayout) OnNewLayout();
     });
-    NewFromTemplateBtn = AddButton("NewFromTemplateBtn", QStringLiteral("Neu von Vorlage"), [this] { TakeTemplate(); });
+    NewFromTemplateBtn = AddButton("NewFromTemplateBtn", QStringLiteral("Neu von Vorlage"), [this] { Take(); });
     NewFromTemplateBtn->setToolTip(QStringLiteral("Kopiert die gewählte Vorlage in ein neues Layout"));
-    connect(TakeButton(), &QPushButton::clicked, this, [this] { TakeTemplate(); });
     OpenBtn = AddButton("OpenBtn", QStringLiteral("Layout öffnen"), [this] {
         if (OnOpenLayout) OnOpenLayout();
     });
     PreviewBox = new QCheckBox(QStringLiteral("Vorschau"), this);
     PreviewBox->setObjectName(QStringLiteral("PreviewBox"));
     PreviewBox->setToolTip(QStringLiteral("blendet die angewählte Schablone auf der Arbeitsfläche ein "));
-    connect(PreviewBox, &QCheckBox::toggled, this, [this] { UpdatePreview(); });
+    connect(PreviewBox, &QCheckBox::toggled, this, [this] { Run([this] { UpdatePreview(); }); });
     Column()->addWidget(PreviewBox);
     SettingsBtn = AddButton("SettingsBtn", QStringLiteral("Einstellungen"), [this] {
         if (OnSettings) OnSettings();
@@ -35,7 +34,7 @@ TSStartForm::TSStartForm(QWidget* parent) : TStepForm(1, QStringLiteral("Startme
     });
 }
 
-void TSStartForm::TakeTemplate() {
+void TSStartForm::Take() {
     const TLQTemplate* chosen = SelectedTemplate ? SelectedTemplate() : nullptr;
     if (!chosen || !OnTakeTemplate) return;
     OnTakeTemplate(*chosen);

@@ -35,7 +35,7 @@ public:
     std::function<void()> OnEnd;
 
     // "Auswahl" and "Neu von Vorlage": the selected template as a new layout (none: nothing).
-    void TakeTemplate();
+    void Take() override;
     // Shows or drops the preview of the selected template, as "Vorschau" says.
     void UpdatePreview();
     void Refresh() override;

@@ -35,13 +35,22 @@ TStepForm::TStepForm(int step, const QString& headline, int helpContext, QWidget
     outer->addStretch(1);
     FTakeBtn = new QPushButton(QStringLiteral("Auswahl"), this);
     FTakeBtn->setObjectName(QStringLiteral("TakeBtn"));
+    connect(FTakeBtn, &QPushButton::clicked, this, [this] { Run([this] { Take(); }); });
     FColumn->addWidget(FTakeBtn);
 }
 
-QPushButton* TStepForm::AddButton(const char* name, const QString& caption, std::function<void()> clicked) {
+QPushButton* TStepForm::AddButton(const char* name, const QString& caption, std::function<void()> clicked, bool guarded) {
     auto* button = new QPushButton(caption, this);
     button->setObjectName(QLatin1String(name));
-    connect(button, &QPushButton::clicked, this, [clicked = std::move(clicked)] { clicked(); });
+    connect(button, &QPushButton::clicked, this, [this, guarded, clicked = std::move(clicked)] {
+        if (guarded) Run(clicked);
+        else clicked();
+    });
     FColumn->addWidget(button);
     return button;
+}
+
+void TStepForm::Run(const std::function<void()>& action) {
+    if (Runner) Runner(action);
+    else action();
 }

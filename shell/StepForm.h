@@ -28,10 +28,19 @@ public:
     virtual void StepShown() { Refresh(); }
     // The start step keeps the layout preview in the layout slot while its "Vorschau" is ticked.
     virtual bool KeepsLayoutPreview() const { return false; }
+    // What "Auswahl" does ("Objekt zu&weisen" calls it too).
+    virtual void Take() {}
+
+    // Runs what a button of the form does. The main window runs it as a command: refused
+    // while another command runs (a nested event loop of a progress, a dialog or a drag).
+    // Empty: it just runs.
+    std::function<bool(const std::function<void()>&)> Runner;
+    void Run(const std::function<void()>& action);
 
 protected:
-    // A push button named `name` in the form's button column, calling `clicked`.
-    QPushButton* AddButton(const char* name, const QString& caption, std::function<void()> clicked);
+    // A push button named `name` in the form's button column, calling `clicked` through Run
+    // (`guarded`), or directly when what it calls is a command of its own.
+    QPushButton* AddButton(const char* name, const QString& caption, std::function<void()> clicked, bool guarded = true);
     QVBoxLayout* Column() const { return FColumn; }
 
 private:
