@@ -224,6 +224,14 @@ void TMainForm::SetCommandHandler(TMainCommand id, std::function<void()> handler
     UpdateCommands();
 }
 
+void TMainForm::SetLayoutCommandHandler(TMainCommand id, int layoutKind, std::function<void()> handler) {
+    FLayoutHandlers[{id, layoutKind}] = std::move(handler);
+    SetCommandHandler(id, [this, id] {
+        const auto it = FLayoutHandlers.find({id, FLayoutKind});
+        if (it != FLayoutHandlers.end() && it->second) it->second();
+    });
+}
+
 bool TMainForm::ExecuteCommand(TMainCommand id) {
     QAction* action = Action(id);
     if (FCommandDepth > 0) {

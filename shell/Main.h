@@ -136,6 +136,9 @@ public:
     // --- commands
     QAction* Action(TMainCommand id) const { return FActions[size_t(id)]; }
     void SetCommandHandler(TMainCommand id, std::function<void()> handler);
+    // A command that acts on the layout slot's view (zoom, undo): each view installs its own
+    // handler for its slot kind and the command runs the one of the view shown there.
+    void SetLayoutCommandHandler(TMainCommand id, int layoutKind, std::function<void()> handler);
     // Runs a command's handler as its menu item would: refused (false) while another command
     // runs, when the command is disabled or has no handler.
     bool ExecuteCommand(TMainCommand id);
@@ -292,6 +295,7 @@ private:
     // commands
     std::array<QAction*, size_t(TMainCommand::Count)> FActions{};
     std::array<std::function<void()>, size_t(TMainCommand::Count)> FHandlers;
+    std::map<std::pair<TMainCommand, int>, std::function<void()>> FLayoutHandlers;
     std::vector<std::pair<TMainMenu, QMenu*>> FMenus;
     std::vector<std::function<void(TCommandFacts&)>> FFactsProviders;
     TDynMenu* FHistory = nullptr;

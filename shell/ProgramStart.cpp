@@ -8,6 +8,7 @@
 #include "shell/Assistant.h"
 #include "shell/ConfigurationMain.h"
 #include "shell/Main.h"
+#include "shell/OnePicHost.h"
 #include "shell/Splash.h"
 #include "shell/ULPrev.h"
 #include "shell/ViewPrinting.h"
@@ -27,6 +28,7 @@ int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfter
     InstallPrintCommands(mainForm);
     TPImagesForm* pool = mainForm.InstallImagePool();
     InstallAssistant(mainForm, *preview, *pool);
+    InstallPictureEditing(mainForm, *preview, *pool);
     mainForm.SetCommandLineLayout(TMainForm::LayoutFromArguments(arguments));
     // A first start's placement; the configuration read at the first show replaces it.
     mainForm.ApplyWindowPlacement(TWindowPlacement{});

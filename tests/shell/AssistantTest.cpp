@@ -11,6 +11,8 @@
 
 #include "model/LQTmpl.h"
 #include "shell/Assistant.h"
+#include "shell/OnePicHost.h"
+#include "shell/SEffects.h"
 #include "shell/SLayout.h"
 #include "shell/SPages.h"
 #include "shell/SPrint.h"
@@ -40,6 +42,7 @@ protected:
         InstallLayoutPreview(*form, *preview);
         pool = form->InstallImagePool();
         steps = InstallAssistant(*form, *preview, *pool);
+        onePic = InstallPictureEditing(*form, *preview, *pool);
         form->resize(1000, 700);
         form->show();
         QApplication::setActiveWindow(form.get());
@@ -101,6 +104,7 @@ protected:
     TLPreviewForm* preview = nullptr;
     TPImagesForm* pool = nullptr;
     TAssistant steps;
+    TLOnePicForm* onePic = nullptr;
 };
 
 TEST_F(Assistant, NeuesLayoutLeadsFromTheWelcomeViewThroughThePageStepToPlacingImagesAndPrinting) {
@@ -359,6 +363,38 @@ TEST_F(Assistant, VorschauShowsTheChosenTemplateAndAuswahlOrADropTakesItAsANewLa
     QApplication::sendEvent(steps.Welcome, &drop);
     EXPECT_EQ(main().CurrentStep(), 3);
     EXPECT_FLOAT_EQ(view().PageWidth(), 15);
+}
+
+TEST_F(Assistant, ThePoolsEditButtonOpensThePictureAloneAndFertigPutsTheResultIntoTheSelectedArea) {
+    layoutOfPage(21, 29.7f);
+    TBereich* area = imageArea(1, 1, 6, 4, 1);
+    poolPicture(QStringLiteral("photo.png"), 60, 40);
+    ASSERT_EQ(preview->CurrentArea(), area);
+    auto* editButton = pool->findChild<QWidget*>(QStringLiteral("EditBtn"));
+    ASSERT_NE(editButton, nullptr);
+    click(editButton);
+    EXPECT_EQ(main().CurrentStep(), 10);
+    EXPECT_EQ(main().LayoutPanel(), onePic);
+    EXPECT_EQ(main().LastStep(), 3);
+
+    // The zoom commands act on the view in the layout slot, not on the last one installed.
+    ASSERT_TRUE(main().ExecuteCommand(C::Zoom200));
+    EXPECT_FLOAT_EQ(onePic->Zoom(), 2);
+    EXPECT_FLOAT_EQ(preview->Zoom(), 1);
+
+    // "&Graustufen" from the "B&ild" menu, then the overview's "Fertig".
+    ASSERT_TRUE(main().ExecuteCommand(C::EffectGrey));
+    for (int i = 0; i < 500 && onePic->Busy(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(onePic->Modified());
+    click(onePic->OverviewForm()->Button("DoneBtn"));
+    for (int i = 0; i < 500 && main().CurrentStep() != 3; ++i) QTest::qWait(10);
+    EXPECT_EQ(main().CurrentStep(), 3);
+    EXPECT_EQ(main().LayoutPanel(), preview);
+    ASSERT_EQ(pool->PoolCount(), 2);  // the edited picture is a new one
+    ASSERT_TRUE(area->HasImage());
+    EXPECT_EQ(area->TmplArea().Image(), pool->CurrentImage());
+    ASSERT_TRUE(main().ExecuteCommand(C::Zoom200));
+    EXPECT_FLOAT_EQ(preview->Zoom(), 2);
 }
 
 }  // namespace
