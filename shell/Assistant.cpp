@@ -11,6 +11,7 @@
 #include "model/LQTmpl.h"
 #include "printing/LQPrintJob.h"
 #include "shell/Main.h"
+#include "shell/SLayText.h"
 #include "shell/SLayout.h"
 #include "shell/SPages.h"
 #include "shell/SPrint.h"
@@ -96,6 +97,12 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
     layout->QuerySaveLayout = [&main] { return main.QuerySaveLayout(); };
     main.SetStepForm(layout);
 
+    // ---- the text step
+    TSLayTextForm* texts = a.Texts = new TSLayTextForm(preview, &main);
+    texts->ShowStep = [&main](int step) { main.ShowStep(step); };
+    texts->QuerySaveLayout = [&main] { return main.QuerySaveLayout(); };
+    main.SetStepForm(texts);
+
     // ---- the print step
     TSPrintForm* print = a.Print = new TSPrintForm(&main);
     print->OnPrint = [&main] { main.ExecuteCommand(C::FilePrint); };
@@ -150,7 +157,7 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
     set(C::LayoutAssign, [&main] {
         if (TStepForm* form = main.CurrentStepForm(); form && form->TakeButton()->isEnabled()) form->Take();
     });
-    for (TStepForm* form : std::initializer_list<TStepForm*>{start, pages, layout, print})
+    for (TStepForm* form : std::initializer_list<TStepForm*>{start, pages, layout, texts, print})
         form->Runner = [&main](const std::function<void()>& action) { return main.RunAsCommand(action); };
     main.UpdateCommands();
     return a;

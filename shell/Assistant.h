@@ -11,6 +11,7 @@ class TLStartForm;
 class TMainForm;
 class TPImagesForm;
 class TSLayoutForm;
+class TSLayTextForm;
 class TSPagesForm;
 class TSPrintForm;
 class TSStartForm;
@@ -20,6 +21,7 @@ struct TAssistant {
     TLStartForm* Welcome = nullptr;
     TSPagesForm* Pages = nullptr;
     TSLayoutForm* Layout = nullptr;
+    TSLayTextForm* Texts = nullptr;
     TSPrintForm* Print = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
@@ -13,6 +14,7 @@
 #include "shell/Assistant.h"
 #include "shell/OnePicHost.h"
 #include "shell/SEffects.h"
+#include "shell/SLayText.h"
 #include "shell/SLayout.h"
 #include "shell/SPages.h"
 #include "shell/SPrint.h"
@@ -363,6 +365,42 @@ TEST_F(Assistant, VorschauShowsTheChosenTemplateAndAuswahlOrADropTakesItAsANewLa
     QApplication::sendEvent(steps.Welcome, &drop);
     EXPECT_EQ(main().CurrentStep(), 3);
     EXPECT_FLOAT_EQ(view().PageWidth(), 15);
+}
+
+TEST_F(Assistant, TheTextStepMakesATextAreaAndWhatIsTypedAndAlignedGoesIntoIt) {
+    layoutOfPage(21, 29.7f);
+    TBereich* image = imageArea(1, 1, 4, 4, 1);
+    clickTab(1);
+    ASSERT_EQ(main().CurrentStep(), 19);
+    TSLayTextForm& texts = *steps.Texts;
+    ASSERT_EQ(main().StepPanel(), &texts);
+    EXPECT_FALSE(texts.TextEdit->isEnabled());  // an image area is current
+    EXPECT_FALSE(texts.CenterBtn->isEnabled());
+
+    click(texts.NewBtn);
+    TBereich* text = preview->CurrentArea();
+    ASSERT_TRUE(text && text != image && text->IsTextArea());
+    EXPECT_EQ(text->TmplArea().Text.Lines, QStringList{LangString(1212)});
+    EXPECT_FLOAT_EQ(text->TmplArea().Width, 2);
+    ASSERT_TRUE(texts.TextEdit->isEnabled());
+    EXPECT_EQ(texts.TextEdit->toPlainText(), LangString(1212));
+    QTest::keyClicks(texts.TextEdit, QStringLiteral("Am <Datum>"));  // replaces the selected text
+    EXPECT_EQ(text->TmplArea().Text.Lines, QStringList{QStringLiteral("Am <Datum>")});
+    click(texts.CenterBtn);
+    EXPECT_EQ(text->TmplArea().Text.Alignment, 2);
+    ASSERT_TRUE(main().ExecuteCommand(C::EditUndo));  // the alignment was one undo step
+    EXPECT_EQ(preview->Preview().AreaControl(1)->TmplArea().Text.Alignment, 0);
+
+    // "Auswahl" with no current area places the pool's preset as a new text area.
+    TLQText preset;
+    preset.Lines = QStringList{QStringLiteral("Gruß")};
+    texts.SelectedText = [&] { return std::optional<TLQText>(preset); };
+    view().Selector().Clear();
+    texts.Refresh();
+    const int before = view().AreaCount();
+    click(texts.TakeButton());
+    ASSERT_EQ(view().AreaCount(), before + 1);
+    EXPECT_EQ(view().AreaControl(before)->TmplArea().Text.Lines, preset.Lines);
 }
 
 TEST_F(Assistant, ThePoolsEditButtonOpensThePictureAloneAndFertigPutsTheResultIntoTheSelectedArea) {
