@@ -1,9 +1,11 @@
 #include "shell/Assistant.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPushButton>
 
 #include "lang/LQLang.h"
@@ -11,6 +13,7 @@
 #include "model/LQTmpl.h"
 #include "printing/LQPrintJob.h"
 #include "shell/Main.h"
+#include "shell/SDesign.h"
 #include "shell/SLayText.h"
 #include "shell/SLayout.h"
 #include "shell/SPages.h"
@@ -103,6 +106,16 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
     texts->QuerySaveLayout = [&main] { return main.QuerySaveLayout(); };
     main.SetStepForm(texts);
 
+    // ---- the arrange step and the alignment palette, whose operations the align menu runs
+    TSDesignForm* design = a.Design = new TSDesignForm(preview, &main);
+    design->ShowStep = [&main](int step) { main.ShowStep(step); };
+    design->QuerySaveLayout = [&main] { return main.QuerySaveLayout(); };
+    design->AlignMenu = main.Action(C::ToolAlign)->menu();
+    main.SetStepForm(design);
+    a.Palette = new TSDesignEditForm(&main);
+    a.Palette->OnAlign = [&preview](TAlignOp op) { AlignSelection(preview, op); };
+    main.OnClosePalette = [palette = a.Palette] { palette->hide(); };
+
     // ---- the print step
     TSPrintForm* print = a.Print = new TSPrintForm(&main);
     print->OnPrint = [&main] { main.ExecuteCommand(C::FilePrint); };
@@ -157,8 +170,15 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
     set(C::LayoutAssign, [&main] {
         if (TStepForm* form = main.CurrentStepForm(); form && form->TakeButton()->isEnabled()) form->Take();
     });
-    for (TStepForm* form : std::initializer_list<TStepForm*>{start, pages, layout, texts, print})
+    for (TStepForm* form : std::initializer_list<TStepForm*>{start, pages, layout, texts, design, print})
         form->Runner = [&main](const std::function<void()>& action) { return main.RunAsCommand(action); };
+    const std::pair<C, TAlignOp> aligns[] = {
+        {C::AlignLeft, TAlignOp::LineLeft},          {C::AlignHorzMiddle, TAlignOp::HorzMiddle},
+        {C::AlignRight, TAlignOp::LineRight},        {C::AlignEqualWidth, TAlignOp::HorzEqual},
+        {C::AlignHorzGaps, TAlignOp::HorzDist},      {C::AlignTop, TAlignOp::LineUp},
+        {C::AlignVertMiddle, TAlignOp::VertMiddle},  {C::AlignBottom, TAlignOp::LineDown},
+        {C::AlignEqualHeight, TAlignOp::VertEqual},  {C::AlignVertGaps, TAlignOp::VertDist}};
+    for (const auto& [id, op] : aligns) set(id, [&preview, op = op] { AlignSelection(preview, op); });
     main.UpdateCommands();
     return a;
 }

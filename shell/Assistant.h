@@ -11,6 +11,8 @@ class TLStartForm;
 class TMainForm;
 class TPImagesForm;
 class TSLayoutForm;
+class TSDesignEditForm;
+class TSDesignForm;
 class TSLayTextForm;
 class TSPagesForm;
 class TSPrintForm;
@@ -22,6 +24,8 @@ struct TAssistant {
     TSPagesForm* Pages = nullptr;
     TSLayoutForm* Layout = nullptr;
     TSLayTextForm* Texts = nullptr;
+    TSDesignForm* Design = nullptr;
+    TSDesignEditForm* Palette = nullptr;
     TSPrintForm* Print = nullptr;
 };
 

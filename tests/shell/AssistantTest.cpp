@@ -13,6 +13,7 @@
 #include "model/LQTmpl.h"
 #include "shell/Assistant.h"
 #include "shell/OnePicHost.h"
+#include "shell/SDesign.h"
 #include "shell/SEffects.h"
 #include "shell/SLayText.h"
 #include "shell/SLayout.h"
@@ -401,6 +402,39 @@ TEST_F(Assistant, TheTextStepMakesATextAreaAndWhatIsTypedAndAlignedGoesIntoIt) {
     click(texts.TakeButton());
     ASSERT_EQ(view().AreaCount(), before + 1);
     EXPECT_EQ(view().AreaControl(before)->TmplArea().Text.Lines, preset.Lines);
+}
+
+TEST_F(Assistant, EqualHorizontalGapsPlaceTheSelectedAreasInSelectionOrderFromTheLeftmostEdge) {
+    layoutOfPage(21, 29.7f);
+    std::vector<TBereich*> areas;
+    for (float left : {1.0f, 10.0f, 4.0f}) {
+        TBereich* a = view().NewArea(2, 2, 1 + 4 * float(areas.size()), left);
+        a->TmplArea().Left = left;
+        a->UpdateBounds(0);
+        areas.push_back(a);
+    }
+    clickTab(3);
+    ASSERT_EQ(main().CurrentStep(), 20);
+    // One area selected: the palette's button changes nothing.
+    view().Selector().Clear();
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, areas[0]->Bounds().center());
+    steps.Palette->show();
+    click(steps.Palette->Button("HorzDistBtn"));
+    EXPECT_FALSE(steps.Palette->isVisible());  // it hides after any of its buttons
+    EXPECT_FLOAT_EQ(areas[0]->TmplArea().Left, 1);
+    EXPECT_FALSE(view().CanUndo());
+    // Selected in the order 1, 10, 4 (Shift adds): gap (12 − 1 − 6) / 2 = 2.5.
+    for (TBereich* a : {areas[1], areas[2]}) QTest::mouseClick(&view(), Qt::LeftButton, Qt::ShiftModifier, a->Bounds().center());
+    ASSERT_EQ(view().Selector().Items().size(), 3u);
+    ASSERT_TRUE(main().ExecuteCommand(C::AlignHorzGaps));  // "Abstände hori&zonal angleichen"
+    EXPECT_FLOAT_EQ(areas[0]->TmplArea().Left, 1);
+    EXPECT_FLOAT_EQ(areas[1]->TmplArea().Left, 5.5f);
+    EXPECT_FLOAT_EQ(areas[2]->TmplArea().Left, 10);
+    // The reference is the area selected last: "&Oben ausrichten" takes its top.
+    ASSERT_TRUE(main().ExecuteCommand(C::AlignTop));
+    for (TBereich* a : areas) EXPECT_FLOAT_EQ(a->TmplArea().Top, areas[2]->TmplArea().Top);
+    ASSERT_TRUE(main().ExecuteCommand(C::EditUndo));
+    EXPECT_FLOAT_EQ(view().AreaControl(0)->TmplArea().Top, 1);
 }
 
 TEST_F(Assistant, ThePoolsEditButtonOpensThePictureAloneAndFertigPutsTheResultIntoTheSelectedArea) {
