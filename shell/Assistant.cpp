@@ -152,6 +152,8 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
     link.ColumnsRows = [&main, layout](int dx, int dy) {
         if (main.CurrentStep() == 3) layout->ColumnsRows(dx, dy);
     };
+    link.ChooseTemplate = [start](const TLQTemplate& chosen) { start->OnTakeTemplate(chosen); };
+    link.ChoosePage = [pages](const TLQPage& page) { pages->ApplyPage(page); };
 
     // ---- the commands of the steps
     const auto set = [&main](C id, std::function<void()> fn) { main.SetCommandHandler(id, std::move(fn)); };
