@@ -88,7 +88,6 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
 
     // ---- the page step
     TSPagesForm* pages = a.Pages = new TSPagesForm(preview, &main);
-    pages->ShowStep = [&main](int step) { main.ShowStep(step); };
     pages->OnPrinterSetup = [&main] { main.ExecuteCommand(C::FilePrinterSetup); };
     main.SetStepForm(pages);
 
@@ -96,20 +95,14 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
     TSLayoutForm* layout = a.Layout = new TSLayoutForm(preview, &main);
     layout->CurrentPoolImage = [&pool] { return pool.CurrentImage(); };
     layout->PoolHasImages = [&pool] { return pool.PoolCount() > 0; };
-    layout->ShowStep = [&main](int step) { main.ShowStep(step); };
-    layout->QuerySaveLayout = [&main] { return main.QuerySaveLayout(); };
     main.SetStepForm(layout);
 
     // ---- the text step
     TSLayTextForm* texts = a.Texts = new TSLayTextForm(preview, &main);
-    texts->ShowStep = [&main](int step) { main.ShowStep(step); };
-    texts->QuerySaveLayout = [&main] { return main.QuerySaveLayout(); };
     main.SetStepForm(texts);
 
     // ---- the arrange step and the alignment palette, whose operations the align menu runs
     TSDesignForm* design = a.Design = new TSDesignForm(preview, &main);
-    design->ShowStep = [&main](int step) { main.ShowStep(step); };
-    design->QuerySaveLayout = [&main] { return main.QuerySaveLayout(); };
     design->AlignMenu = main.Action(C::ToolAlign)->menu();
     main.SetStepForm(design);
     a.Palette = new TSDesignEditForm(&main);
@@ -120,8 +113,6 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
     TSPrintForm* print = a.Print = new TSPrintForm(&main);
     print->OnPrint = [&main] { main.ExecuteCommand(C::FilePrint); };
     print->OnSave = [&main] { main.ExecuteCommand(C::FileSaveAs); };
-    print->ShowStep = [&main](int step) { main.ShowStep(step); };
-    print->QuerySaveLayout = [&main] { return main.QuerySaveLayout(); };
     print->OnSettings = [&main] { ShowSettings(TSettingsDlg::Saving, &main); };
     print->HasLayout = [&view] { return view.HasTemplate(); };
     print->PrinterName = [] { return ApplicationPrinter().PrinterName; };
@@ -172,8 +163,11 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
     set(C::LayoutAssign, [&main] {
         if (TStepForm* form = main.CurrentStepForm(); form && form->TakeButton()->isEnabled()) form->Take();
     });
-    for (TStepForm* form : std::initializer_list<TStepForm*>{start, pages, layout, texts, design, print})
+    for (TStepForm* form : std::initializer_list<TStepForm*>{start, pages, layout, texts, design, print}) {
         form->Runner = [&main](const std::function<void()>& action) { return main.RunAsCommand(action); };
+        form->ShowStep = [&main](int step) { main.ShowStep(step); };
+        form->QuerySaveLayout = [&main] { return main.QuerySaveLayout(); };
+    }
     const std::pair<C, TAlignOp> aligns[] = {
         {C::AlignLeft, TAlignOp::LineLeft},          {C::AlignHorzMiddle, TAlignOp::HorzMiddle},
         {C::AlignRight, TAlignOp::LineRight},        {C::AlignEqualWidth, TAlignOp::HorzEqual},

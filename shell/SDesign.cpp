@@ -177,13 +177,8 @@ TSDesignForm::TSDesignForm(TLPreviewForm& preview, QWidget* parent)
     AlignBtn = AddButton("AlignBtn", QStringLiteral("Ausrichten"), [this] {
         if (AlignMenu) AlignMenu->popup(AlignBtn->mapToGlobal(QPoint(0, AlignBtn->height())));
     });
-    DoneBtn = AddButton("DoneBtn", QStringLiteral("Fertig"), [this] {
-        if (ShowStep) ShowStep(4);
-    });
-    StartBtn = AddButton("StartBtn", QStringLiteral("Start"), [this] {
-        if (QuerySaveLayout && !QuerySaveLayout()) return;
-        if (ShowStep) ShowStep(1);
-    });
+    DoneBtn = AddDoneButton();
+    StartBtn = AddStartButton();
 }
 
 void TSDesignForm::Refresh() {

@@ -39,8 +39,6 @@ public:
     QPushButton* DoneBtn;
     // The main window's align menu, dropped down by the align button.
     QMenu* AlignMenu = nullptr;
-    std::function<void(int step)> ShowStep;
-    std::function<bool()> QuerySaveLayout;
     void Refresh() override;
 
 private:

@@ -19,10 +19,7 @@ TSLayTextForm::TSLayTextForm(TLPreviewForm& preview, QWidget* parent)
     connect(TextEdit, &QPlainTextEdit::textChanged, this, [this] { TextTyped(); });
     NewBtn = AddButton("NewBtn", QStringLiteral("Neu"), [this] { NewTextArea(); });
     DeleteBtn = AddButton("DeleteBtn", QStringLiteral("Löschen"), [this] {
-        TVorlage& view = FPreview.Preview();
-        if (!view.HasTemplate() || view.ReadOnly() || !view.Selector().Attached()) return;
-        view.PushUndo();
-        view.DeleteSelected();
+        FPreview.DeleteSelection();
         Refresh();
     });
     FontBtn = AddButton("FontBtn", QStringLiteral("Schriftart"), [this] {
@@ -39,13 +36,8 @@ TSLayTextForm::TSLayTextForm(TLPreviewForm& preview, QWidget* parent)
     LeftBtn = AddButton("LeftBtn", QStringLiteral("Links"), [this] { Align(0); });
     CenterBtn = AddButton("CenterBtn", QStringLiteral("Zentriert"), [this] { Align(2); });
     RightBtn = AddButton("RightBtn", QStringLiteral("Rechts"), [this] { Align(1); });
-    DoneBtn = AddButton("DoneBtn", QStringLiteral("Fertig"), [this] {
-        if (ShowStep) ShowStep(4);
-    });
-    StartBtn = AddButton("StartBtn", QStringLiteral("Start"), [this] {
-        if (QuerySaveLayout && !QuerySaveLayout()) return;
-        if (ShowStep) ShowStep(1);
-    });
+    DoneBtn = AddDoneButton();
+    StartBtn = AddStartButton();
 }
 
 void TSLayTextForm::Refresh() {

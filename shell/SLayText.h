@@ -33,8 +33,6 @@ public:
     std::function<std::optional<TLQText>()> SelectedText;
     // The font dialog over the working font and background colour; true when confirmed.
     std::function<bool(TLQFont& font, std::int32_t& backColor)> FontDialog;
-    std::function<void(int step)> ShowStep;
-    std::function<bool()> QuerySaveLayout;
 
     void NewTextArea();
     void Take() override;

@@ -33,10 +33,7 @@ TSLayoutForm::TSLayoutForm(TLPreviewForm& preview, QWidget* parent)
     setObjectName(QStringLiteral("SLayoutForm"));
     NewBtn = AddButton("NewBtn", QStringLiteral("Neu"), [this] { NewArea(); });
     DeleteBtn = AddButton("DeleteBtn", QStringLiteral("Löschen"), [this] {
-        TVorlage& view = FPreview.Preview();
-        if (!view.HasTemplate() || view.ReadOnly() || !view.Selector().Attached()) return;
-        view.PushUndo();
-        view.DeleteSelected();
+        FPreview.DeleteSelection();
         Refresh();
     });
 
@@ -67,13 +64,8 @@ TSLayoutForm::TSLayoutForm(TLPreviewForm& preview, QWidget* parent)
     };
     GrowBtn = sizer("GrowBtn", QStringLiteral("größer"), 1);
     ShrinkBtn = sizer("ShrinkBtn", QStringLiteral("kleiner"), -1);
-    StartBtn = AddButton("StartBtn", QStringLiteral("Start"), [this] {
-        if (QuerySaveLayout && !QuerySaveLayout()) return;
-        if (ShowStep) ShowStep(1);
-    });
-    DoneBtn = AddButton("DoneBtn", QStringLiteral("Fertig"), [this] {
-        if (ShowStep) ShowStep(4);
-    });
+    StartBtn = AddStartButton();
+    DoneBtn = AddDoneButton();
 
     CutPopup = new QMenu(this);
     CutPopup->setObjectName(QStringLiteral("CutPopup"));

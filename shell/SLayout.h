@@ -40,9 +40,6 @@ public:
     // The image pool: its current image (null: none) and whether it holds any.
     std::function<TLQImage*()> CurrentPoolImage;
     std::function<bool()> PoolHasImages;
-    // The main window: steps and the save question.
-    std::function<void(int step)> ShowStep;
-    std::function<bool()> QuerySaveLayout;
     // Opens `image` in the crop step with a crop frame of `frameCm` (the area's frame size).
     std::function<void(TLQImageRef image, QSizeF frameCm)> ManualCut;
 

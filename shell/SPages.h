@@ -21,7 +21,6 @@ public:
 
     // The page format chosen in the page pool (none: the layout keeps its page).
     std::function<std::optional<TLQPage>()> SelectedPage;
-    std::function<void(int step)> ShowStep;
     std::function<void()> OnPrinterSetup;
 
     // Applies `page` to the layout, after the question when areas would fall off it. False

@@ -19,10 +19,7 @@ TSPrintForm::TSPrintForm(QWidget* parent)
     BackBtn = AddButton("BackBtn", QStringLiteral("Zurück"), [this] {
         if (ShowStep) ShowStep(3);
     });
-    StartBtn = AddButton("StartBtn", QStringLiteral("Start"), [this] {
-        if (QuerySaveLayout && !QuerySaveLayout()) return;
-        if (ShowStep) ShowStep(1);
-    });
+    StartBtn = AddStartButton();
     SettingsBtn = AddButton("SettingsBtn", QStringLiteral("Einstellungen"), [this] {
         if (OnSettings) OnSettings();
     });

@@ -19,8 +19,6 @@ public:
 
     std::function<void()> OnPrint;
     std::function<void()> OnSave;
-    std::function<void(int step)> ShowStep;
-    std::function<bool()> QuerySaveLayout;
     std::function<void()> OnSettings;
     // Whether there is a layout to print and save.
     std::function<bool()> HasLayout;

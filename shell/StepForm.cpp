@@ -50,6 +50,19 @@ QPushButton* TStepForm::AddButton(const char* name, const QString& caption, std:
     return button;
 }
 
+QPushButton* TStepForm::AddStartButton() {
+    return AddButton("StartBtn", QStringLiteral("Start"), [this] {
+        if (QuerySaveLayout && !QuerySaveLayout()) return;
+        if (ShowStep) ShowStep(1);
+    });
+}
+
+QPushButton* TStepForm::AddDoneButton() {
+    return AddButton("DoneBtn", QStringLiteral("Fertig"), [this] {
+        if (ShowStep) ShowStep(4);
+    });
+}
+
 void TStepForm::Run(const std::function<void()>& action) {
     if (Runner) Runner(action);
     else action();

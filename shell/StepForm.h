@@ -36,12 +36,18 @@ public:
     // Empty: it just runs.
     std::function<bool(const std::function<void()>&)> Runner;
     void Run(const std::function<void()>& action);
+    // The main window's step switch and the question before the layout is left.
+    std::function<void(int step)> ShowStep;
+    std::function<bool()> QuerySaveLayout;
 
 protected:
     // A push button named `name` in the form's button column, calling `clicked` through Run
     // (`guarded`), or directly when what it calls is a command of its own.
     QPushButton* AddButton(const char* name, const QString& caption, std::function<void()> clicked, bool guarded = true);
     QVBoxLayout* Column() const { return FColumn; }
+    // "Start" (the question, then step 1) and "Fertig" (step 4) of the layout steps.
+    QPushButton* AddStartButton();
+    QPushButton* AddDoneButton();
 
 private:
     int FStep;

@@ -168,12 +168,8 @@ void InstallLayoutPreview(TMainForm& main, TLPreviewForm& preview) {
         view.DeleteSelected();
     }));
     set(C::EditPaste, edit([&view] { view.Paste(); }));
-    const auto deleteSelection = edit([&view] {
-        view.PushUndo();
-        view.DeleteSelected();
-    });
-    set(C::EditDelete, deleteSelection);
-    set(C::ToolDelete, deleteSelection);
+    set(C::EditDelete, [&preview] { preview.DeleteSelection(); });
+    set(C::ToolDelete, [&preview] { preview.DeleteSelection(); });
     set(C::LayoutNewArea, edit([&view] {
         view.PushUndo();
         view.NewArea(0, 0, 0, 0);  // the cascade's next place, the default size
