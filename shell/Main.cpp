@@ -29,6 +29,7 @@
 #include "shell/MainStatusBar.h"
 #include "shell/ProgressDlg.h"
 #include "shell/Splash.h"
+#include "shell/StepForm.h"
 #include "shell/VideoCommand.h"
 
 namespace {
@@ -92,6 +93,7 @@ void TMainForm::FormCreate() {
     BuildMenus();
     BuildToolbars();
     InstallFrameHandlers();
+    InstallStepSwitches();
     InstallVideoCommand(*this);
     FProgressDlg = new TProgressDlg(this);
     FProgressDlg->OnCancel = [this] { RequestAbort(); };
@@ -215,26 +217,19 @@ QWidget* TMainForm::SetLayoutPanel(QWidget* p) { return PutIntoSlot(FLayoutBar, 
 QWidget* TMainForm::SetPoolPanel(QWidget* p) { return PutIntoSlot(FPoolSlot, FPoolPanel, p); }
 QWidget* TMainForm::SetStepPanel(QWidget* p) { return PutIntoSlot(FStepSlot, FStepPanel, p); }
 
-void TMainForm::SetCurrentStep(int step) {
-    if (step == FStep) return;
-    FPreviousStep = FStep;
-    FStep = step;
-    FWorkBar->setVisible(step != 9);
-    FStepCtrlPanel->setVisible(stepWithTabs(step));
-    UpdateCommands();
-}
-
-void TMainForm::SetSlotKinds(int poolKind, int layoutKind) {
-    FPoolKind = poolKind;
-    FLayoutKind = layoutKind;
-    UpdateCommands();
-}
-
 // --- commands ------------------------------------------------------------------------------
 
 void TMainForm::SetCommandHandler(TMainCommand id, std::function<void()> handler) {
     FHandlers[size_t(id)] = std::move(handler);
     UpdateCommands();
+}
+
+void TMainForm::SetLayoutCommandHandler(TMainCommand id, int layoutKind, std::function<void()> handler) {
+    FLayoutHandlers[{id, layoutKind}] = std::move(handler);
+    SetCommandHandler(id, [this, id] {
+        const auto it = FLayoutHandlers.find({id, FLayoutKind});
+        if (it != FLayoutHandlers.end() && it->second) it->second();
+    });
 }
 
 bool TMainForm::ExecuteCommand(TMainCommand id) {
@@ -244,9 +239,17 @@ bool TMainForm::ExecuteCommand(TMainCommand id) {
         return false;
     }
     if (!action->isEnabled() || !FHandlers[size_t(id)]) return false;
+    return RunAsCommand(FHandlers[size_t(id)]);
+}
+
+bool TMainForm::RunAsCommand(const std::function<void()>& run) {
+    if (FCommandDepth > 0) {
+        QApplication::beep();  // another command runs (its progress, dialog or drag loop)
+        return false;
+    }
     {
         TCommandScope running(*this);
-        FHandlers[size_t(id)]();
+        run();
     }
     UpdateCommands();
     return true;
@@ -270,11 +273,15 @@ TCommandFacts TMainForm::Facts() const {
     f.LayoutSlot = FLayoutKind;
     f.PoolSlot = FPoolKind;
     f.ScannerAvailable = FScannerAvailable;
+    if (TStepForm* form = CurrentStepForm(); form && !form->TakeButton()->isHidden())
+        f.TakeButtonEnabled = form->TakeButton()->isEnabled();
     for (const auto& provide : FFactsProviders) provide(f);
     return f;
 }
 
 void TMainForm::UpdateCommands() {
+    // The step form first: "Objekt zu&weisen" mirrors its "Auswahl".
+    if (TStepForm* form = CurrentStepForm()) form->Refresh();
     UpdateCaption();
     const TCommandFacts facts = Facts();
     for (const TCommandInfo& info : CommandTable()) {
@@ -507,14 +514,15 @@ void TMainForm::FormShow() {
             showText(QString::fromUtf8(e.what()), lqp::MsgIcon::Error);
         }
     }
-    FStep = 1;
-    FPoolKind = kTemplatePool;
-    FLayoutKind = kWelcomeView;
     FHelpBar->hide();
-    UpdateCommands();
+    ShowStep(1);
+    ShowLayoutPanel(kWelcomeView);
 
     // A layout named on the command line: the layout preview opens it when it is there.
-    if (!FCommandLineLayout.isEmpty() && OnOpenLayoutFile && OnOpenLayoutFile(FCommandLineLayout)) ShowTip(kMainFormTag);
+    if (!FCommandLineLayout.isEmpty() && OnOpenLayoutFile && OnOpenLayoutFile(FCommandLineLayout)) {
+        ShowTip(kMainFormTag);
+        ShowStep(3);
+    }
 }
 
 bool TMainForm::CloseQuery() {

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "shell/DynMenu.h"
@@ -37,6 +38,7 @@ class TLQDib;
 class TMainStatusBar;
 class TPImagesForm;
 class TProgressDlg;
+class TStepForm;
 
 inline const QString kApplicationTitle = QStringLiteral("Lumenquiltworks 98");
 inline const QString kMainCaption = QStringLiteral("Lumenquiltworks 98 Light");
@@ -85,8 +87,47 @@ public:
     // facts (shell/UPImage.cpp).
     TPImagesForm* InstallImagePool();
 
+    // --- the assistant's steps (MainSteps.cpp). ShowStep switches to a step (0: back to the
+    // return step); it puts the step's form into the step slot and the step's pool window and
+    // layout view into theirs, by the kinds of TPoolSlotKind and TLayoutSlotKind.
+    void ShowStep(int step);
+    void ShowPoolPanel(int kind);
+    void ShowLayoutPanel(int kind);
+    // The windows the slots show, by kind and by step. Once the assistant owns the slots
+    // (SetAssistantSlots), a kind without a window shows an empty slot; before, such a switch
+    // only records the kind and leaves the slot as it is (a window used on its own).
+    void SetPoolWindow(int kind, QWidget* window);
+    void SetLayoutWindow(int kind, QWidget* window);
+    void SetStepForm(TStepForm* form);
+    void SetAssistantSlots(bool on) { FAssistantSlots = on; }
+    QWidget* PoolWindow(int kind) const;
+    QWidget* LayoutWindow(int kind) const;
+    TStepForm* StepForm(int step) const;
+    TStepForm* CurrentStepForm() const;
+    int PreviousStep() const { return FPreviousStep; }
+    int LastStep() const { return FLastStep; }
+    int PoolKind() const { return FPoolKind; }
+    int LayoutKind() const { return FLayoutKind; }
+    // Whether the current layout may be left (it is saved, or the user lets it go).
+    bool QuerySaveLayout();
+    QTabBar* StepTabs() const { return FStepControl; }
+    QToolButton* ModernButton() const { return FModernButton; }
+    // The layout slot's view was put there (`again`: it was there already): the layout
+    // preview lays itself out for the step.
+    std::function<void(int kind, bool again)> OnLayoutPanelShown;
+    // Steps 7 and 10 to 18 belong to the single-picture view: it shows them itself.
+    std::function<void(int step)> OnPictureStep;
+    // Entering the start step (the image pool shows all its images again).
+    std::function<void()> OnStartStep;
+    // After every step switch (the layout preview hears of it).
+    std::function<void()> OnStepChanged;
+    // Closes the alignment palette (outside the steps with tabs).
+    std::function<void()> OnClosePalette;
+
     // --- step and slot state (the step machine sets them)
     int CurrentStep() const { return FStep; }
+    // Records a step that a window showed itself (the single-picture view): the return step
+    // follows the same rule as in ShowStep.
     void SetCurrentStep(int step);
     void SetSlotKinds(int poolKind, int layoutKind);
     void SetPoolBarVisible(bool visible);
@@ -95,10 +136,16 @@ public:
     // --- commands
     QAction* Action(TMainCommand id) const { return FActions[size_t(id)]; }
     void SetCommandHandler(TMainCommand id, std::function<void()> handler);
+    // A command that acts on the layout slot's view (zoom, undo): each view installs its own
+    // handler for its slot kind and the command runs the one of the view shown there.
+    void SetLayoutCommandHandler(TMainCommand id, int layoutKind, std::function<void()> handler);
     // Runs a command's handler as its menu item would: refused (false) while another command
     // runs, when the command is disabled or has no handler.
     bool ExecuteCommand(TMainCommand id);
     bool CommandRunning() const { return FCommandDepth > 0; }
+    // Runs what a step form's button or a step tab does as a command: refused (a beep, false)
+    // while another one runs; the commands' states are recomputed afterwards.
+    bool RunAsCommand(const std::function<void()>& action);
     // Marks a command as running for its lifetime: other windows wrap what runs a nested
     // event loop outside a command (a drag, say) in one, so that no command starts inside it.
     class TCommandScope {
@@ -202,6 +249,8 @@ private:
     void DisplayProgress(int percent, bool last);
     QWidget* PutIntoSlot(QWidget* slot, QPointer<QWidget>& current, QWidget* panel);
     void InstallFrameHandlers();
+    void InstallStepSwitches();
+    bool KeepsReturnStep(int step) const;
     void UpdateActivityIcon(const TCommandFacts& facts);
     void ShowAboutBox();
     bool KeyPreview(QKeyEvent* event);
@@ -246,6 +295,7 @@ private:
     // commands
     std::array<QAction*, size_t(TMainCommand::Count)> FActions{};
     std::array<std::function<void()>, size_t(TMainCommand::Count)> FHandlers;
+    std::map<std::pair<TMainCommand, int>, std::function<void()>> FLayoutHandlers;
     std::vector<std::pair<TMainMenu, QMenu*>> FMenus;
     std::vector<std::function<void(TCommandFacts&)>> FFactsProviders;
     TDynMenu* FHistory = nullptr;
@@ -265,6 +315,9 @@ private:
     QString FLastLayoutPath;
     QString FCommandLineLayout;
     QList<QPointer<QWidget>> FForms;
+    std::map<int, QPointer<QWidget>> FPoolWindows, FLayoutWindows;
+    std::map<int, QPointer<TStepForm>> FStepForms;
+    bool FAssistantSlots = false;
     TProgressDlg* FProgressDlg = nullptr;
 };
 

@@ -180,10 +180,13 @@ void TMainForm::BuildMenus() {
         if (id == M::File) FHistory = new TDynMenu(menu, this);
     FHistory->OnOpen = [this](const QString& path) {
         if (FCommandDepth > 0 || !OnOpenLayoutFile) return;
-        if (OnQuerySaveLayout && !OnQuerySaveLayout()) return;
+        if (!QuerySaveLayout()) return;
         if (!QFileInfo(path).isFile()) return;  // a vanished file is ignored
         TCommandScope running(*this);
-        OnOpenLayoutFile(path);
+        if (OnOpenLayoutFile(path)) {
+            ShowTip(kMainFormTag);
+            ShowStep(3);
+        }
     };
 }
 

@@ -5,8 +5,10 @@
 
 #include <memory>
 
+#include "shell/Assistant.h"
 #include "shell/ConfigurationMain.h"
 #include "shell/Main.h"
+#include "shell/OnePicHost.h"
 #include "shell/Splash.h"
 #include "shell/ULPrev.h"
 #include "shell/ViewPrinting.h"
@@ -20,10 +22,13 @@ int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfter
     // The layout view prints, exports and pages by the program's printer.
     InstallViewPrinting();
     TMainForm mainForm;  // creates the regions, commands and the progress hook
-    InstallLayoutPreview(mainForm, *new TLPreviewForm);  // owned by the window's layout slot
+    auto* preview = new TLPreviewForm;  // owned by the window's layout slot
+    InstallLayoutPreview(mainForm, *preview);
     InstallConfiguration(mainForm);
     InstallPrintCommands(mainForm);
-    mainForm.InstallImagePool();
+    TPImagesForm* pool = mainForm.InstallImagePool();
+    InstallAssistant(mainForm, *preview, *pool);
+    InstallPictureEditing(mainForm, *preview, *pool);
     mainForm.SetCommandLineLayout(TMainForm::LayoutFromArguments(arguments));
     // A first start's placement; the configuration read at the first show replaces it.
     mainForm.ApplyWindowPlacement(TWindowPlacement{});

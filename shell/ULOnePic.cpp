@@ -820,22 +820,19 @@ TLOnePicForm* InstallSinglePictureView(TMainForm& main, TOnePicHost& host) {
     auto* view = new TLOnePicForm(main, host, &main);
     view->hide();
     using C = TMainCommand;
-    auto whenShown = [view, &main](auto action) {
-        return [view, &main, action] {
-            if (main.LayoutPanel() == view) action();
-        };
-    };
-    main.SetCommandHandler(C::ViewZoomIn, whenShown([view] { view->ZoomIn(); }));
-    main.SetCommandHandler(C::ViewZoomOut, whenShown([view] { view->ZoomOut(); }));
-    main.SetCommandHandler(C::ViewFitWindow, whenShown([view] { view->AlignWindow(); }));
+    // The zoom commands and undo act on this view while it is in the layout slot.
+    const auto set = [&main](C id, std::function<void()> fn) { main.SetLayoutCommandHandler(id, kSinglePicture, std::move(fn)); };
+    set(C::ViewZoomIn, [view] { view->ZoomIn(); });
+    set(C::ViewZoomOut, [view] { view->ZoomOut(); });
+    set(C::ViewFitWindow, [view] { view->AlignWindow(); });
     const std::pair<C, float> factors[] = {{C::Zoom1000, 10}, {C::Zoom800, 8},   {C::Zoom500, 5},   {C::Zoom400, 4},
                                            {C::Zoom300, 3},   {C::Zoom200, 2},   {C::Zoom100, 1},   {C::Zoom50, 0.5f},
                                            {C::Zoom33, 0.33f}, {C::Zoom25, 0.25f}, {C::Zoom20, 0.2f}, {C::Zoom12, 0.125f},
                                            {C::Zoom10, 0.1f}};
-    for (const auto& [id, factor] : factors) main.SetCommandHandler(id, whenShown([view, f = factor] { view->SetZoom(f); }));
-    main.SetCommandHandler(C::EditUndo, whenShown([view] {
+    for (const auto& [id, factor] : factors) set(id, [view, f = factor] { view->SetZoom(f); });
+    set(C::EditUndo, [view] {
         if (view->Step() == 10) view->Undo();
-    }));
+    });
     main.AddFactsProvider([view](TCommandFacts& facts) {
         facts.EffectUndoEnabled = view->UndoOn() && view->UndoImage() && view->UndoImage()->HasPixels();
     });

@@ -165,6 +165,8 @@ public:
     void SetImageAsBackground(TLQImageRef image, bool tiled);
     void DeleteBackground();
     void NewAreaAt(QPoint at);
+    // An undo step, then the selection deleted (nothing without a selection or read-only).
+    void DeleteSelection();
     // An undo step, then the font and background colour into the current text area.
     void ApplyFont(const TLQFont& font, std::int32_t backColor);
     // The key of the selection (arrows, Ctrl/Ctrl+Shift arrows, Delete, +/−, Ctrl(+Shift)+Tab).

@@ -89,6 +89,7 @@ void InstallLayoutPreview(TMainForm& main, TLPreviewForm& preview) {
     using C = TMainCommand;
     TVorlage& view = preview.Preview();
     main.SetLayoutPanel(&preview);
+    main.SetLayoutWindow(kLayoutPreview, &preview);
     main.SetSlotKinds(main.Facts().PoolSlot, kLayoutPreview);
 
     TPreviewShellLink& link = preview.Link;
@@ -132,21 +133,23 @@ void InstallLayoutPreview(TMainForm& main, TLPreviewForm& preview) {
         };
     };
     const auto set = [&main](C id, std::function<void()> fn) { main.SetCommandHandler(id, std::move(fn)); };
-    set(C::ViewZoomIn, [&preview] { preview.ZoomIn(); });
-    set(C::ViewZoomOut, [&preview] { preview.ZoomOut(); });
-    set(C::ViewFitWindow, [&preview] { preview.SetZoom(1); });
+    // Zoom and undo act on the preview while it is in the layout slot.
+    const auto setShown = [&main](C id, std::function<void()> fn) { main.SetLayoutCommandHandler(id, kLayoutPreview, std::move(fn)); };
+    setShown(C::ViewZoomIn, [&preview] { preview.ZoomIn(); });
+    setShown(C::ViewZoomOut, [&preview] { preview.ZoomOut(); });
+    setShown(C::ViewFitWindow, [&preview] { preview.SetZoom(1); });
     const std::pair<C, float> factors[] = {{C::Zoom1000, 10}, {C::Zoom800, 8}, {C::Zoom500, 5}, {C::Zoom400, 4},
                                            {C::Zoom300, 3},   {C::Zoom200, 2}, {C::Zoom100, 1}, {C::Zoom50, 0.5f},
                                            {C::Zoom33, 0.33f}, {C::Zoom25, 0.25f}, {C::Zoom20, 0.2f}, {C::Zoom12, 0.125f},
                                            {C::Zoom10, 0.1f}};
-    for (const auto& [id, zoom] : factors) set(id, [&preview, zoom = zoom] { preview.SetZoom(zoom); });
+    for (const auto& [id, zoom] : factors) setShown(id, [&preview, zoom = zoom] { preview.SetZoom(zoom); });
     set(C::ViewRulers, [&main, &preview] { preview.SetRulersVisible(main.CommandChecked(C::ViewRulers)); });
     set(C::ViewHelpLines, [&main, &view] { view.SetHelpLines(main.CommandChecked(C::ViewHelpLines)); });
     set(C::ViewPrintable, [&main, &view] { view.SetShowPrintable(main.CommandChecked(C::ViewPrintable)); });
     set(C::EditSnapToGrid, [&main, &view] { view.SetShowGrid(main.CommandChecked(C::EditSnapToGrid)); });
 
     // Undo and redo replace the whole template: nothing is redrawn until it stands.
-    set(C::EditUndo, edit([&preview, &view] {
+    setShown(C::EditUndo, edit([&preview, &view] {
         preview.BeginUpdate(true);
         view.Undo();
         preview.EndUpdate(true);
@@ -165,12 +168,8 @@ void InstallLayoutPreview(TMainForm& main, TLPreviewForm& preview) {
         view.DeleteSelected();
     }));
     set(C::EditPaste, edit([&view] { view.Paste(); }));
-    const auto deleteSelection = edit([&view] {
-        view.PushUndo();
-        view.DeleteSelected();
-    });
-    set(C::EditDelete, deleteSelection);
-    set(C::ToolDelete, deleteSelection);
+    set(C::EditDelete, [&preview] { preview.DeleteSelection(); });
+    set(C::ToolDelete, [&preview] { preview.DeleteSelection(); });
     set(C::LayoutNewArea, edit([&view] {
         view.PushUndo();
         view.NewArea(0, 0, 0, 0);  // the cascade's next place, the default size

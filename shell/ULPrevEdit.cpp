@@ -127,6 +127,13 @@ void TLPreviewForm::SendToBack() {
     FPreview->update();
 }
 
+void TLPreviewForm::DeleteSelection() {
+    TVorlage& view = *FPreview;
+    if (!view.HasTemplate() || view.ReadOnly() || !view.Selector().Attached()) return;
+    view.PushUndo();
+    view.DeleteSelected();
+}
+
 void TLPreviewForm::CenterSelection(bool horizontal) {
     TVorlage& view = *FPreview;
     if (!view.Selector().Attached()) return;

@@ -878,6 +878,7 @@ private:
 
 void TPImagesForm::Install(TMainForm& form) {
     form.SetPoolPanel(this);
+    form.SetPoolWindow(kImagePool, this);
     using C = TMainCommand;
     form.SetCommandHandler(C::FileOpenImages, [this] { LoadImages(); });
     form.SetCommandHandler(C::FileSaveImage, [this] { SaveImage(CurrentImage(), {}); });

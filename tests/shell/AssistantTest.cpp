@@ -1,0 +1,472 @@
+// The layout assistant in the real main window, as a person drives it: the step forms'
+// buttons, the step tabs, classic and modern control, going back from an effect, the cut menu
+// and the columns and rows of the layout step, and the save question before a layout is left.
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+
+#include "model/LQTmpl.h"
+#include "shell/Assistant.h"
+#include "shell/OnePicHost.h"
+#include "shell/SDesign.h"
+#include "shell/SEffects.h"
+#include "shell/SLayText.h"
+#include "shell/SLayout.h"
+#include "shell/SPages.h"
+#include "shell/SPrint.h"
+#include "shell/SStart.h"
+#include "shell/ULPrev.h"
+#include "tests/shell/PoolFixture.h"
+#include "view/Bereich.h"
+#include "view/Rahmen.h"
+
+namespace {
+
+using C = TMainCommand;
+
+class Assistant : public shelltest::MainWindow {
+protected:
+    void SetUp() override {
+        shelltest::MainWindow::SetUp();
+        setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+        options = Options();
+        Options().ImagesDir = QString::fromStdString(photos.path().string());
+        previousSink = lqp::setMessageSink([this](const lqp::Message& m) {
+            messages.push_back(QString::fromStdString(m.text));
+            return lqp::defaultAnswer(m.buttons);
+        });
+        form = std::make_unique<TMainForm>();
+        preview = new TLPreviewForm;
+        InstallLayoutPreview(*form, *preview);
+        pool = form->InstallImagePool();
+        steps = InstallAssistant(*form, *preview, *pool);
+        onePic = InstallPictureEditing(*form, *preview, *pool);
+        form->resize(1000, 700);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void TearDown() override {
+        lqp::setMessageSink(previousSink);
+        shelltest::MainWindow::TearDown();
+        Options() = options;
+        unsetenv("XDG_CACHE_HOME");
+    }
+    TMainForm& main() { return *form; }
+    TVorlage& view() { return preview->Preview(); }
+    void click(QWidget* button) {
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void clickTab(int tab) { QTest::mouseClick(main().StepTabs(), Qt::LeftButton, {}, main().StepTabs()->tabRect(tab).center()); }
+    // A page of w × h cm in the layout step, editable.
+    void layoutOfPage(float w, float h) {
+        TLQTemplate page;
+        page.Page.Width = w;
+        page.Page.Height = h;
+        view().LoadTemplate(page, false);
+        main().ShowStep(3);
+        ASSERT_EQ(main().CurrentStep(), 3);
+        ASSERT_FALSE(view().ReadOnly());
+    }
+    // An image area of `cols` cells of cw × ch cm at (left, top), selected by a click on it.
+    TBereich* imageArea(float left, float top, float cw, float ch, int cols) {
+        TBereich* area = view().NewArea(ch, cw, top, left);
+        TLQTemplateArea& a = area->TmplArea();
+        a.CellWidth = cw;
+        a.CellHeight = ch;
+        a.GapX = a.GapY = 0.5f;
+        a.Cols = cols;
+        a.Rows = 1;
+        area->UpdateBounds(1);
+        view().Selector().Clear();
+        QTest::mouseClick(&view(), Qt::LeftButton, {}, area->Bounds().center());
+        return area;
+    }
+    // A picture of w × h pixels in the pool, made its current one by a click on its cell.
+    TLQImage* poolPicture(const QString& name, int w, int h) {
+        const QString path = QString::fromStdString(photos.path().string()) + QLatin1Char('/') + name;
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(qRgb(40, 160, 90));
+        EXPECT_TRUE(image.save(path));
+        TLQImage* added = pool->AddImageFromFile(path, false);
+        const int index = pool->PoolCount() - 1;
+        QTest::mouseClick(pool->Grid(), Qt::LeftButton, {}, pool->CellRect(index).center());
+        return added;
+    }
+
+    lqtest::TempDir cache, photos;
+    TLQOptions options;
+    std::vector<QString> messages;
+    lqp::MessageSink previousSink;
+    TLPreviewForm* preview = nullptr;
+    TPImagesForm* pool = nullptr;
+    TAssistant steps;
+    TLOnePicForm* onePic = nullptr;
+};
+
+TEST_F(Assistant, NeuesLayoutLeadsFromTheWelcomeViewThroughThePageStepToPlacingImagesAndPrinting) {
+    auto* templatesStandIn = new QWidget(&main());
+    main().SetPoolWindow(kTemplatePool, templatesStandIn);
+    main().ShowStep(1);
+    EXPECT_EQ(main().CurrentStep(), 1);
+    EXPECT_EQ(main().LayoutPanel(), steps.Welcome);
+    EXPECT_EQ(main().StepPanel(), steps.Start);
+    EXPECT_EQ(main().PoolPanel(), templatesStandIn);
+    EXPECT_FALSE(main().StepTabs()->isVisible());
+    EXPECT_FALSE(main().Action(C::EffectBrightness)->isEnabled());  // no image commands at the start
+    EXPECT_FALSE(steps.Start->TakeButton()->isEnabled());          // no template chosen
+
+    click(steps.Start->NewBtn);
+    EXPECT_EQ(main().CurrentStep(), 2);
+    EXPECT_EQ(main().StepPanel(), steps.Pages);
+    EXPECT_EQ(main().LayoutPanel(), preview);
+    EXPECT_TRUE(preview->isVisible());
+    ASSERT_TRUE(view().HasTemplate());
+    EXPECT_FALSE(templatesStandIn->isVisible());
+
+    click(steps.Pages->LayoutBtn);
+    EXPECT_EQ(main().CurrentStep(), 3);
+    EXPECT_EQ(main().StepPanel(), steps.Layout);
+    EXPECT_EQ(main().PoolPanel(), pool);
+    EXPECT_TRUE(pool->isVisible());
+    EXPECT_TRUE(main().StepTabs()->isVisible());
+    EXPECT_EQ(main().StepTabs()->currentIndex(), 0);
+    // The caption names the new layout by the one unnamed-layout word, text 1046.
+    EXPECT_TRUE(main().windowTitle().contains(QStringLiteral(" - (") + LangString(1046))) << main().windowTitle().toStdString();
+
+    // The step tabs: "Texte" is step 19 with the text pool's slot, "Bilder" step 3 again.
+    clickTab(1);
+    EXPECT_EQ(main().CurrentStep(), 19);
+    EXPECT_EQ(main().PoolKind(), int(kTextPool));
+    EXPECT_EQ(main().StepTabs()->currentIndex(), 1);
+    const std::pair<int, int> tabs[] = {{2, 6}, {3, 20}, {4, 8}, {0, 3}};
+    for (const auto& [tab, step] : tabs) {
+        clickTab(tab);
+        EXPECT_EQ(main().CurrentStep(), step) << "tab " << tab;
+    }
+
+    // "Fertig" leads to the print step; the layout is shown read-only there.
+    click(steps.Layout->DoneBtn);
+    EXPECT_EQ(main().CurrentStep(), 4);
+    EXPECT_EQ(main().StepPanel(), steps.Print);
+    EXPECT_TRUE(view().ReadOnly());
+    EXPECT_FALSE(main().StepTabs()->isVisible());
+    click(steps.Print->BackBtn);
+    EXPECT_EQ(main().CurrentStep(), 3);
+    EXPECT_FALSE(view().ReadOnly());
+    ASSERT_TRUE(main().ExecuteCommand(C::ToolPrintPreview));  // "Druckvorschau"
+    EXPECT_EQ(main().CurrentStep(), 4);
+    click(steps.Print->StartBtn);  // nothing changed: no question
+    EXPECT_EQ(main().CurrentStep(), 1);
+    EXPECT_EQ(main().LayoutPanel(), steps.Welcome);
+}
+
+TEST_F(Assistant, ModernControlReplacesTheLayoutStepsByStepNineAndClassicGoesBackToStepThree) {
+    layoutOfPage(21, 29.7f);
+    auto* workBar = main().findChild<QWidget*>(QStringLiteral("WorkBar"));
+    auto* poolBar = main().findChild<QDockWidget*>();
+    ASSERT_TRUE(workBar && poolBar);
+    click(main().ModernButton());  // "BitBtn1" toggles "&Klassische Steuerung"
+    EXPECT_FALSE(main().CommandChecked(C::ViewClassic));
+    EXPECT_EQ(main().CurrentStep(), 9);
+    EXPECT_FALSE(workBar->isVisible());
+    EXPECT_TRUE(poolBar->isVisible());
+    for (int step : {3, 6, 8, 19, 20}) {
+        main().ShowStep(step);
+        EXPECT_EQ(main().CurrentStep(), 9) << step;
+    }
+    main().ShowStep(4);  // not a layout step: shown as it is
+    EXPECT_EQ(main().CurrentStep(), 4);
+    EXPECT_FALSE(poolBar->isVisible());
+    EXPECT_TRUE(workBar->isVisible());
+    main().ShowStep(9);
+    EXPECT_EQ(main().CurrentStep(), 9);
+
+    main().Action(C::ViewClassic)->trigger();  // the menu item
+    EXPECT_TRUE(main().CommandChecked(C::ViewClassic));
+    EXPECT_EQ(main().CurrentStep(), 3);
+    EXPECT_TRUE(workBar->isVisible());
+    EXPECT_FALSE(poolBar->isVisible());
+    main().ShowStep(9);  // classic: step 9 is step 3
+    EXPECT_EQ(main().CurrentStep(), 3);
+}
+
+TEST_F(Assistant, GoingBackFromAnEffectStepReturnsToWhereImageEditingStarted) {
+    layoutOfPage(21, 29.7f);
+    main().ShowStep(11);
+    main().ShowStep(12);
+    EXPECT_EQ(main().LastStep(), 3);
+    main().ShowStep(0);
+    EXPECT_EQ(main().CurrentStep(), 3);
+    // Step 10 entered while the image pool is shown makes step 3 the return step as well.
+    main().ShowStep(10);
+    EXPECT_EQ(main().LastStep(), 3);
+    main().ShowStep(13);
+    main().ShowStep(0);
+    EXPECT_EQ(main().CurrentStep(), 3);
+    // From step 19 through an effect and back: step 19.
+    main().ShowStep(19);
+    main().ShowStep(14);
+    main().ShowStep(0);
+    EXPECT_EQ(main().CurrentStep(), 19);
+
+    // Showing the shown step only refreshes its form: a picture added meanwhile enables "Auswahl".
+    main().ShowStep(3);
+    const int last = main().LastStep();
+    poolPicture(QStringLiteral("a.png"), 60, 40);
+    steps.Layout->TakeButton()->setEnabled(false);
+    main().ShowStep(3);
+    EXPECT_EQ(main().CurrentStep(), 3);
+    EXPECT_EQ(main().LastStep(), last);
+    EXPECT_TRUE(steps.Layout->TakeButton()->isEnabled());
+}
+
+TEST_F(Assistant, TheRightArrowAddsAColumnOnlyWhileTheRepeatedFramesStayOnThePage) {
+    layoutOfPage(21, 29.7f);
+    // left 1, frame 4.5, gap 0.5, 3 columns: a fourth ends at 5 × 4 + 1 − 0.5 = 20.5 ≤ 21.
+    TBereich* area = imageArea(1, 1, 4.5f, 4.5f, 3);
+    ASSERT_EQ(preview->CurrentArea(), area);
+    EXPECT_TRUE(steps.Layout->RightBtn->isEnabled());
+    EXPECT_TRUE(steps.Layout->LeftBtn->isEnabled());
+    EXPECT_FALSE(steps.Layout->UpBtn->isEnabled());  // one row
+    click(steps.Layout->RightBtn);
+    EXPECT_EQ(area->TmplArea().Cols, 4);
+    EXPECT_FLOAT_EQ(area->TmplArea().Width, 19.5f);
+    EXPECT_FALSE(steps.Layout->RightBtn->isEnabled());  // a fifth would end at 25.5
+    EXPECT_TRUE(view().Modified());
+    click(steps.Layout->DownBtn);
+    EXPECT_EQ(area->TmplArea().Rows, 2);
+    click(steps.Layout->UpBtn);
+    click(steps.Layout->LeftBtn);
+    EXPECT_EQ(area->TmplArea().Cols, 3);
+    EXPECT_EQ(area->TmplArea().Rows, 1);
+    ASSERT_TRUE(main().ExecuteCommand(C::EditUndo));  // each change is one undo step
+    EXPECT_EQ(view().AreaControl(0)->TmplArea().Cols, 4);
+
+    // The fit rule on its own, both ways.
+    TLQTemplateArea a;
+    a.Left = 1;
+    a.CellWidth = 4.5f;
+    a.GapX = 0.5f;
+    EXPECT_TRUE(TSLayoutForm::ColumnsFit(a, 4, 21));
+    EXPECT_FALSE(TSLayoutForm::ColumnsFit(a, 5, 21));
+}
+
+TEST_F(Assistant, AuswahlOfAPictureOfAnotherShapeOffersTheCutMenuAndTheAutomaticCutKeepsTheMiddleSquare) {
+    layoutOfPage(21, 29.7f);
+    TBereich* area = imageArea(1, 1, 4, 4, 1);  // ratio 1
+    poolPicture(QStringLiteral("wide.png"), 300, 200);  // ratio 1.5: the manual cut is the default
+    ASSERT_EQ(preview->CurrentArea(), area);
+    click(steps.Layout->TakeButton());
+    QMenu* menu = steps.Layout->CutPopup;
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->defaultAction(), steps.Layout->ManualCutItem);
+    EXPECT_FALSE(area->HasImage());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(steps.Layout->AutoCutItem).center());
+    ASSERT_TRUE(area->HasImage());
+    EXPECT_EQ(area->TmplArea().Crop, (TLQCrop{0, 0, 200, 200}));
+    EXPECT_TRUE(view().CanUndo());
+
+    // A picture of the frame's shape goes in at once.
+    poolPicture(QStringLiteral("square.png"), 120, 120);
+    click(steps.Layout->TakeButton());
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(area->TmplArea().Crop, TLQCrop{});
+    // "Objekt zu&weisen" is that button.
+    EXPECT_TRUE(main().Action(C::LayoutAssign)->isEnabled());
+}
+
+TEST_F(Assistant, LeavingAModifiedLayoutAsksInEveryStepAndCancelStays) {
+    click(steps.Start->NewBtn);
+    ASSERT_EQ(main().CurrentStep(), 2);
+    view().PushUndo();
+    view().NewArea(0, 0, 0, 0);
+    ASSERT_TRUE(view().Modified());
+    // "&Neu" from the page step: the question, "&Abbrechen" keeps the layout and the step.
+    pooltest::onNextDialog([](QWidget* dialog) { pooltest::clickResult(dialog, 2); });
+    ASSERT_TRUE(main().ExecuteCommand(C::FileNew));
+    EXPECT_EQ(main().CurrentStep(), 2);
+    EXPECT_EQ(view().AreaCount(), 1);
+    // "&Verwerfen" lets it go.
+    pooltest::onNextDialog([](QWidget* dialog) { pooltest::clickResult(dialog, 1); });
+    ASSERT_TRUE(main().ExecuteCommand(C::FileNew));
+    EXPECT_EQ(main().CurrentStep(), 1);
+}
+
+TEST_F(Assistant, AStepButtonOrTabClickedWhileACommandRunsIsRefused) {
+    layoutOfPage(21, 29.7f);
+    bool inside = false;
+    int stepInside = 0;
+    // Inside "Inf&o..."'s dialog loop a click on "Fertig" and one on the "Texte" tab arrive.
+    pooltest::onNextDialog([&](QWidget* dialog) {
+        inside = true;
+        QTest::mouseClick(steps.Layout->DoneBtn, Qt::LeftButton);
+        clickTab(1);
+        stepInside = main().CurrentStep();
+        dialog->close();
+    });
+    ASSERT_TRUE(main().ExecuteCommand(C::HelpAbout));
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(stepInside, 3);
+    EXPECT_EQ(main().CurrentStep(), 3);
+    EXPECT_EQ(main().StepTabs()->currentIndex(), 0);
+    click(steps.Layout->DoneBtn);  // afterwards it works
+    EXPECT_EQ(main().CurrentStep(), 4);
+}
+
+TEST_F(Assistant, VorschauShowsTheChosenTemplateAndAuswahlOrADropTakesItAsANewLayout) {
+    TLQTemplate chosen;
+    chosen.Page.Width = 15;
+    chosen.Page.Height = 10;
+    chosen.FileName = QStringLiteral("/templates/Collage.qts");
+    const TLQTemplate* selected = nullptr;
+    steps.Start->SelectedTemplate = [&] { return selected; };
+    main().ShowStep(1);
+
+    // "Vorschau" with nothing chosen: the welcome view and an empty layout view.
+    QTest::mouseClick(steps.Start->PreviewBox, Qt::LeftButton, {}, QPoint(6, steps.Start->PreviewBox->height() / 2));
+    ASSERT_TRUE(steps.Start->PreviewBox->isChecked());
+    EXPECT_EQ(main().LayoutPanel(), steps.Welcome);
+    EXPECT_FALSE(view().HasTemplate());
+
+    selected = &chosen;
+    steps.Start->Refresh();
+    QTest::mouseClick(steps.Start->PreviewBox, Qt::LeftButton, {}, QPoint(6, steps.Start->PreviewBox->height() / 2));
+    QTest::mouseClick(steps.Start->PreviewBox, Qt::LeftButton, {}, QPoint(6, steps.Start->PreviewBox->height() / 2));
+    ASSERT_TRUE(steps.Start->PreviewBox->isChecked());
+    EXPECT_EQ(main().LayoutPanel(), preview);
+    ASSERT_TRUE(view().HasTemplate());
+    EXPECT_FLOAT_EQ(view().PageWidth(), 15);
+    EXPECT_TRUE(view().ReadOnly());  // only shown in the start step
+
+    click(steps.Start->TakeButton());
+    EXPECT_EQ(main().CurrentStep(), 3);
+    EXPECT_TRUE(IsUnnamedLayout(view().Template().FileName));  // a new layout, not the template
+    EXPECT_FALSE(view().ReadOnly());
+
+    // Back at the start, the template dropped onto the welcome view is taken like "Auswahl".
+    click(steps.Layout->StartBtn);
+    ASSERT_EQ(main().CurrentStep(), 1);
+    QTest::mouseClick(steps.Start->PreviewBox, Qt::LeftButton, {}, QPoint(6, steps.Start->PreviewBox->height() / 2));
+    ASSERT_FALSE(steps.Start->PreviewBox->isChecked());
+    ASSERT_EQ(main().LayoutPanel(), steps.Welcome);
+    QMimeData data;
+    data.setData(QString::fromLatin1(kTemplateMime), QByteArray("1"));
+    const QPoint at = steps.Welcome->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(steps.Welcome, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(steps.Welcome, &drop);
+    EXPECT_EQ(main().CurrentStep(), 3);
+    EXPECT_FLOAT_EQ(view().PageWidth(), 15);
+}
+
+TEST_F(Assistant, TheTextStepMakesATextAreaAndWhatIsTypedAndAlignedGoesIntoIt) {
+    layoutOfPage(21, 29.7f);
+    TBereich* image = imageArea(1, 1, 4, 4, 1);
+    clickTab(1);
+    ASSERT_EQ(main().CurrentStep(), 19);
+    TSLayTextForm& texts = *steps.Texts;
+    ASSERT_EQ(main().StepPanel(), &texts);
+    EXPECT_FALSE(texts.TextEdit->isEnabled());  // an image area is current
+    EXPECT_FALSE(texts.CenterBtn->isEnabled());
+
+    click(texts.NewBtn);
+    TBereich* text = preview->CurrentArea();
+    ASSERT_TRUE(text && text != image && text->IsTextArea());
+    EXPECT_EQ(text->TmplArea().Text.Lines, QStringList{LangString(1212)});
+    EXPECT_FLOAT_EQ(text->TmplArea().Width, 2);
+    ASSERT_TRUE(texts.TextEdit->isEnabled());
+    EXPECT_EQ(texts.TextEdit->toPlainText(), LangString(1212));
+    QTest::keyClicks(texts.TextEdit, QStringLiteral("Am <Datum>"));  // replaces the selected text
+    EXPECT_EQ(text->TmplArea().Text.Lines, QStringList{QStringLiteral("Am <Datum>")});
+    click(texts.CenterBtn);
+    EXPECT_EQ(text->TmplArea().Text.Alignment, 2);
+    ASSERT_TRUE(main().ExecuteCommand(C::EditUndo));  // the alignment was one undo step
+    EXPECT_EQ(preview->Preview().AreaControl(1)->TmplArea().Text.Alignment, 0);
+
+    // "Auswahl" with no current area places the pool's preset as a new text area.
+    TLQText preset;
+    preset.Lines = QStringList{QStringLiteral("Gruß")};
+    texts.SelectedText = [&] { return std::optional<TLQText>(preset); };
+    view().Selector().Clear();
+    texts.Refresh();
+    const int before = view().AreaCount();
+    click(texts.TakeButton());
+    ASSERT_EQ(view().AreaCount(), before + 1);
+    EXPECT_EQ(view().AreaControl(before)->TmplArea().Text.Lines, preset.Lines);
+}
+
+TEST_F(Assistant, EqualHorizontalGapsPlaceTheSelectedAreasInSelectionOrderFromTheLeftmostEdge) {
+    layoutOfPage(21, 29.7f);
+    std::vector<TBereich*> areas;
+    for (float left : {1.0f, 10.0f, 4.0f}) {
+        TBereich* a = view().NewArea(2, 2, 1 + 4 * float(areas.size()), left);
+        a->TmplArea().Left = left;
+        a->UpdateBounds(0);
+        areas.push_back(a);
+    }
+    clickTab(3);
+    ASSERT_EQ(main().CurrentStep(), 20);
+    // One area selected: the palette's button changes nothing.
+    view().Selector().Clear();
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, areas[0]->Bounds().center());
+    steps.Palette->show();
+    click(steps.Palette->Button("HorzDistBtn"));
+    EXPECT_FALSE(steps.Palette->isVisible());  // it hides after any of its buttons
+    EXPECT_FLOAT_EQ(areas[0]->TmplArea().Left, 1);
+    EXPECT_FALSE(view().CanUndo());
+    // Selected in the order 1, 10, 4 (Shift adds): gap (12 − 1 − 6) / 2 = 2.5.
+    for (TBereich* a : {areas[1], areas[2]}) QTest::mouseClick(&view(), Qt::LeftButton, Qt::ShiftModifier, a->Bounds().center());
+    ASSERT_EQ(view().Selector().Items().size(), 3u);
+    ASSERT_TRUE(main().ExecuteCommand(C::AlignHorzGaps));  // "Abstände hori&zonal angleichen"
+    EXPECT_FLOAT_EQ(areas[0]->TmplArea().Left, 1);
+    EXPECT_FLOAT_EQ(areas[1]->TmplArea().Left, 5.5f);
+    EXPECT_FLOAT_EQ(areas[2]->TmplArea().Left, 10);
+    // The reference is the area selected last: "&Oben ausrichten" takes its top.
+    ASSERT_TRUE(main().ExecuteCommand(C::AlignTop));
+    for (TBereich* a : areas) EXPECT_FLOAT_EQ(a->TmplArea().Top, areas[2]->TmplArea().Top);
+    ASSERT_TRUE(main().ExecuteCommand(C::EditUndo));
+    EXPECT_FLOAT_EQ(view().AreaControl(0)->TmplArea().Top, 1);
+}
+
+TEST_F(Assistant, ThePoolsEditButtonOpensThePictureAloneAndFertigPutsTheResultIntoTheSelectedArea) {
+    layoutOfPage(21, 29.7f);
+    TBereich* area = imageArea(1, 1, 6, 4, 1);
+    poolPicture(QStringLiteral("photo.png"), 60, 40);
+    ASSERT_EQ(preview->CurrentArea(), area);
+    auto* editButton = pool->findChild<QWidget*>(QStringLiteral("EditBtn"));
+    ASSERT_NE(editButton, nullptr);
+    click(editButton);
+    EXPECT_EQ(main().CurrentStep(), 10);
+    EXPECT_EQ(main().LayoutPanel(), onePic);
+    EXPECT_EQ(main().LastStep(), 3);
+
+    // The zoom commands act on the view in the layout slot, not on the last one installed.
+    ASSERT_TRUE(main().ExecuteCommand(C::Zoom200));
+    EXPECT_FLOAT_EQ(onePic->Zoom(), 2);
+    EXPECT_FLOAT_EQ(preview->Zoom(), 1);
+
+    // "&Graustufen" from the "B&ild" menu, then the overview's "Fertig".
+    ASSERT_TRUE(main().ExecuteCommand(C::EffectGrey));
+    for (int i = 0; i < 500 && onePic->Busy(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(onePic->Modified());
+    click(onePic->OverviewForm()->Button("DoneBtn"));
+    for (int i = 0; i < 500 && main().CurrentStep() != 3; ++i) QTest::qWait(10);
+    EXPECT_EQ(main().CurrentStep(), 3);
+    EXPECT_EQ(main().LayoutPanel(), preview);
+    ASSERT_EQ(pool->PoolCount(), 2);  // the edited picture is a new one
+    ASSERT_TRUE(area->HasImage());
+    EXPECT_EQ(area->TmplArea().Image(), pool->CurrentImage());
+    ASSERT_TRUE(main().ExecuteCommand(C::Zoom200));
+    EXPECT_FLOAT_EQ(preview->Zoom(), 2);
+}
+
+}  // namespace
