@@ -35,7 +35,11 @@ QString askLayoutFile(TMainForm& main) {
                                                 filters.join(QStringLiteral(";;")), &filter);
     if (path.isEmpty() || QFileInfo(path).isFile()) return path;
     const bool templates = filter == filters[1];
-    for (const char* ext : templates ? std::initializer_list<const char*>{".qts", ".qlt"} : std::initializer_list<const char*>{".qlt", ".qts"})
+    // Both orders are arrays of their own: a conditional between two initializer lists would
+    // leave the loop running over a destroyed temporary.
+    static constexpr const char* kTemplatesFirst[] = {".qts", ".qlt"};
+    static constexpr const char* kLayoutsFirst[] = {".qlt", ".qts"};
+    for (const char* ext : templates ? kTemplatesFirst : kLayoutsFirst)
         if (QFileInfo(path + QLatin1String(ext)).isFile()) return path + QLatin1String(ext);
     return {};
 }
@@ -175,6 +179,7 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
         {C::AlignVertMiddle, TAlignOp::VertMiddle},  {C::AlignBottom, TAlignOp::LineDown},
         {C::AlignEqualHeight, TAlignOp::VertEqual},  {C::AlignVertGaps, TAlignOp::VertDist}};
     for (const auto& [id, op] : aligns) set(id, [&preview, op = op] { AlignSelection(preview, op); });
+    a.Pools = InstallSetPools(main, preview, a);
     main.UpdateCommands();
     return a;
 }

@@ -4,6 +4,7 @@
 // the steps (TPreviewShellLink, TPoolStepLink).
 #pragma once
 
+#include "shell/AssistantPools.h"
 #include "shell/PoolStepLink.h"
 
 class TLPreviewForm;
@@ -27,6 +28,7 @@ struct TAssistant {
     TSDesignForm* Design = nullptr;
     TSDesignEditForm* Palette = nullptr;
     TSPrintForm* Print = nullptr;
+    TSetPools Pools;  // the set pool windows of the steps
 };
 
 // Makes the step forms (owned by the main window) and connects them with the layout preview

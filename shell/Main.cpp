@@ -273,8 +273,8 @@ TCommandFacts TMainForm::Facts() const {
     f.LayoutSlot = FLayoutKind;
     f.PoolSlot = FPoolKind;
     f.ScannerAvailable = FScannerAvailable;
-    if (TStepForm* form = CurrentStepForm(); form && !form->TakeButton()->isHidden())
-        f.TakeButtonEnabled = form->TakeButton()->isEnabled();
+    // A hidden "Auswahl" (page and arrange steps) is still pressed through "Objekt zu&weisen".
+    if (TStepForm* form = CurrentStepForm()) f.TakeButtonEnabled = form->TakeButton()->isEnabled();
     for (const auto& provide : FFactsProviders) provide(f);
     return f;
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "shell/Main.h"
+#include "shell/PFrames.h"
 #include "shell/ULPrev.h"
 #include "shell/UPImage.h"
 #include "view/Bereich.h"
@@ -42,6 +43,12 @@ struct THostHolder : QObject {
 TLOnePicForm* InstallPictureEditing(TMainForm& main, TLPreviewForm& preview, TPImagesForm& pool) {
     using C = TMainCommand;
     auto* host = new TOnePicShellHost(main, preview, pool);
+    // The crop step's format is the frame pool's selected one, when the assistant made that pool.
+    host->SelectedFrame = [&main]() -> std::optional<TLQFrame> {
+        const auto* frames = qobject_cast<TPFramesForm*>(main.PoolWindow(kFramePool));
+        const TLQFrame* format = frames ? frames->CurrentFormat() : nullptr;
+        return format ? std::optional<TLQFrame>(*format) : std::nullopt;
+    };
     TLOnePicForm* view = InstallSinglePictureView(main, *host);
     new THostHolder(&main, host);  // a child after the view: the host is deleted after it
     main.SetLayoutWindow(kSinglePicture, view);

@@ -39,7 +39,13 @@ public:
     QPushButton* DoneBtn;
     // The main window's align menu, dropped down by the align button.
     QMenu* AlignMenu = nullptr;
+    // "Auswahl" (hidden; "Objekt zu&weisen" and the frame pool press it): the frame pool's
+    // format to the current area, or a new area of its size.
+    std::function<void()> TakeFormat;
     void Refresh() override;
+    void Take() override {
+        if (TakeFormat) TakeFormat();
+    }
 
 private:
     TLPreviewForm& FPreview;

@@ -2,6 +2,7 @@
 // buttons, the step tabs, classic and modern control, going back from an effect, the cut menu
 // and the columns and rows of the layout step, and the save question before a layout is left.
 #include <QCheckBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -12,7 +13,14 @@
 
 #include "model/LQTmpl.h"
 #include "shell/Assistant.h"
+#include "shell/ConfigurationMain.h"
 #include "shell/OnePicHost.h"
+#include "shell/PFrames.h"
+#include "shell/PPages.h"
+#include "shell/PTemplates.h"
+#include "shell/PText.h"
+#include "shell/SetPoolGrid.h"
+#include "printing/LQPrinter.h"
 #include "shell/SDesign.h"
 #include "shell/SEffects.h"
 #include "shell/SLayText.h"
@@ -40,6 +48,13 @@ protected:
             messages.push_back(QString::fromStdString(m.text));
             return lqp::defaultAnswer(m.buttons);
         });
+        // The shipped templates and sets, as a first start finds them in the data folder.
+        const QString data = QString::fromStdString(lqtest::sourceDir()) + QStringLiteral("/data/");
+        Options().TemplatesFolder = data + QStringLiteral("Vorlagen");
+        configuration = ProgramConfiguration().Values;
+        ProgramConfiguration().Values.PagesFile = data + QStringLiteral("Daten/Standard.qps");
+        ProgramConfiguration().Values.FramesFile = data + QStringLiteral("Daten/Standard.qfs");
+        ProgramConfiguration().Values.TextFile = data + QStringLiteral("Daten/Standard.qxs");
         form = std::make_unique<TMainForm>();
         preview = new TLPreviewForm;
         InstallLayoutPreview(*form, *preview);
@@ -55,6 +70,7 @@ protected:
         lqp::setMessageSink(previousSink);
         shelltest::MainWindow::TearDown();
         Options() = options;
+        ProgramConfiguration().Values = configuration;
         unsetenv("XDG_CACHE_HOME");
     }
     TMainForm& main() { return *form; }
@@ -102,6 +118,7 @@ protected:
 
     lqtest::TempDir cache, photos;
     TLQOptions options;
+    TLQConfiguration configuration;
     std::vector<QString> messages;
     lqp::MessageSink previousSink;
     TLPreviewForm* preview = nullptr;
@@ -111,16 +128,16 @@ protected:
 };
 
 TEST_F(Assistant, NeuesLayoutLeadsFromTheWelcomeViewThroughThePageStepToPlacingImagesAndPrinting) {
-    auto* templatesStandIn = new QWidget(&main());
-    main().SetPoolWindow(kTemplatePool, templatesStandIn);
+    QWidget* templates = steps.Pools.Templates;
     main().ShowStep(1);
     EXPECT_EQ(main().CurrentStep(), 1);
     EXPECT_EQ(main().LayoutPanel(), steps.Welcome);
     EXPECT_EQ(main().StepPanel(), steps.Start);
-    EXPECT_EQ(main().PoolPanel(), templatesStandIn);
+    EXPECT_EQ(main().PoolPanel(), templates);
     EXPECT_FALSE(main().StepTabs()->isVisible());
     EXPECT_FALSE(main().Action(C::EffectBrightness)->isEnabled());  // no image commands at the start
-    EXPECT_FALSE(steps.Start->TakeButton()->isEnabled());          // no template chosen
+    // "Auswahl" follows the template pool's choice.
+    EXPECT_EQ(steps.Start->TakeButton()->isEnabled(), steps.Pools.Templates->CurrentTemplate() != nullptr);
 
     click(steps.Start->NewBtn);
     EXPECT_EQ(main().CurrentStep(), 2);
@@ -128,7 +145,7 @@ TEST_F(Assistant, NeuesLayoutLeadsFromTheWelcomeViewThroughThePageStepToPlacingI
     EXPECT_EQ(main().LayoutPanel(), preview);
     EXPECT_TRUE(preview->isVisible());
     ASSERT_TRUE(view().HasTemplate());
-    EXPECT_FALSE(templatesStandIn->isVisible());
+    EXPECT_FALSE(templates->isVisible());
 
     click(steps.Pages->LayoutBtn);
     EXPECT_EQ(main().CurrentStep(), 3);
@@ -162,7 +179,13 @@ TEST_F(Assistant, NeuesLayoutLeadsFromTheWelcomeViewThroughThePageStepToPlacingI
     EXPECT_FALSE(view().ReadOnly());
     ASSERT_TRUE(main().ExecuteCommand(C::ToolPrintPreview));  // "Druckvorschau"
     EXPECT_EQ(main().CurrentStep(), 4);
-    click(steps.Print->StartBtn);  // nothing changed: no question
+    // Entering the page step applied the printer's current paper when a printer is installed;
+    // that change is asked about, otherwise nothing changed and nothing is asked.
+    const bool changed = view().Modified();
+    bool asked = false;
+    if (changed) pooltest::onNextDialog([&asked](QWidget* dialog) { asked = true; pooltest::clickResult(dialog, 1); });
+    click(steps.Print->StartBtn);
+    EXPECT_EQ(asked, changed);
     EXPECT_EQ(main().CurrentStep(), 1);
     EXPECT_EQ(main().LayoutPanel(), steps.Welcome);
 }
@@ -470,3 +493,136 @@ TEST_F(Assistant, ThePoolsEditButtonOpensThePictureAloneAndFertigPutsTheResultIn
 }
 
 }  // namespace
+
+// ---- the set pools in the program ------------------------------------------------------------
+
+class AssistantPools : public Assistant {
+protected:
+    void clickCell(TSetPoolGrid* grid, int index) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(index).center());
+    }
+    int tabNamed(QTabBar* tabs, const QString& text) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == text) return i;
+        return -1;
+    }
+};
+
+TEST_F(AssistantPools, TheStartShowsTheShippedTemplatesAndNeuVonVorlageOrAuswahlLoadsTheChosenOne) {
+    TPTemplatesForm* templates = steps.Pools.Templates;
+    ASSERT_EQ(main().CurrentStep(), 1);
+    EXPECT_EQ(main().PoolPanel(), templates);
+    EXPECT_TRUE(templates->isVisible());
+    // One tab per category folder of data/Vorlagen.
+    const QStringList categories =
+        QDir(Options().TemplatesFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_EQ(templates->Tabs()->count(), categories.size());
+    const int collagen = tabNamed(templates->Tabs(), QStringLiteral("Collagen"));
+    ASSERT_GE(collagen, 0);
+    QTest::mouseClick(templates->Tabs(), Qt::LeftButton, {}, templates->Tabs()->tabRect(collagen).center());
+    EXPECT_FALSE(steps.Start->NewFromTemplateBtn->isEnabled() && !templates->CurrentTemplate());
+
+    for (QPushButton* take : {steps.Start->NewFromTemplateBtn, static_cast<QPushButton*>(steps.Start->TakeButton())}) {
+        clickCell(templates->Grid(), 1);
+        const TLQTemplate* chosen = templates->CurrentTemplate();
+        ASSERT_NE(chosen, nullptr);
+        const QString file = chosen->FileName;
+        EXPECT_TRUE(file.contains(QStringLiteral("/Collagen/"))) << file.toStdString();
+        click(take);
+        EXPECT_EQ(main().CurrentStep(), 3) << take->objectName().toStdString();
+        ASSERT_TRUE(view().HasTemplate());
+        EXPECT_EQ(view().AreaCount(), chosen->AreaCount());
+        EXPECT_GT(view().AreaCount(), 0);
+        EXPECT_FALSE(view().ReadOnly());
+        // Back to the start for the other button; the new layout is let go.
+        if (view().Modified()) pooltest::onNextDialog([](QWidget* dialog) { pooltest::clickResult(dialog, 1); });
+        ASSERT_TRUE(main().ExecuteCommand(C::FileNew));
+        ASSERT_EQ(main().CurrentStep(), 1);
+        EXPECT_EQ(templates->Tabs()->currentIndex(), collagen);
+        EXPECT_TRUE(templates->Button("AddBtn")->isVisible());  // the start step's buttons
+    }
+}
+
+TEST_F(AssistantPools, ThePageStepShowsThePagePoolWithATabPerPrintQueueAndAppliesItsPaper) {
+    const QStringList printers = TLQPrinter().Printers();
+    if (printers.isEmpty()) GTEST_SKIP() << "no print queue (scripts/services starts the cups-pdf queues)";
+    TPPagesForm* pages = steps.Pools.Pages;
+    click(steps.Start->NewBtn);
+    ASSERT_EQ(main().CurrentStep(), 2);
+    QCoreApplication::processEvents();  // the tabs are read once the button's command is over
+    EXPECT_EQ(main().PoolPanel(), pages);
+    EXPECT_TRUE(pages->isVisible());
+    // A tab per queue (queues described alike share one), then the user's own formats.
+    const int tabs = pages->Tabs()->count();
+    EXPECT_GE(tabs, 2);
+    EXPECT_LE(tabs, printers.size() + 1);
+    EXPECT_EQ(pages->Tabs()->tabText(tabs - 1), LangString(1375));
+    for (int i = 0; i + 1 < tabs; ++i) EXPECT_TRUE(printers.contains(pages->TabPrinter(i))) << pages->TabPrinter(i).toStdString();
+    EXPECT_FALSE(pages->UserTabSelected());
+    // The printer's current paper is chosen and applied to the new layout.
+    const TLQPage* paper = pages->CurrentPage();
+    ASSERT_NE(paper, nullptr);
+    EXPECT_NEAR(view().Template().Page.Width, paper->Width, 0.05) << paper->Name.toStdString() << " " << view().PageWidth();
+    EXPECT_NEAR(view().Template().Page.Height, paper->Height, 0.05);
+
+    // The user's tab reads the shipped page set; a cell there applies that page.
+    QTest::mouseClick(pages->Tabs(), Qt::LeftButton, {}, pages->Tabs()->tabRect(tabs - 1).center());
+    ASSERT_TRUE(pages->UserTabSelected());
+    ASSERT_GT(pages->List().Count(), 0);
+    clickCell(pages->Grid(), 0);
+    ASSERT_NE(pages->CurrentPage(), nullptr);
+    EXPECT_NEAR(view().Template().Page.Width, pages->CurrentPage()->Width, 0.05);
+    click(steps.Pages->LayoutBtn);
+    EXPECT_EQ(main().CurrentStep(), 3);
+}
+
+TEST_F(AssistantPools, TheTextStepShowsTheTextPoolWhoseAuswahlPutsAPresetIntoTheCurrentTextArea) {
+    layoutOfPage(21, 29.7f);
+    clickTab(1);
+    ASSERT_EQ(main().CurrentStep(), 19);
+    TPTextForm* texts = steps.Pools.Texts;
+    EXPECT_EQ(main().PoolPanel(), texts);
+    ASSERT_GT(texts->List().Count(), 1);  // the shipped presets
+    click(steps.Texts->NewBtn);
+    TBereich* area = preview->CurrentArea();
+    ASSERT_TRUE(area && area->IsTextArea());
+    const int last = texts->List().Count() - 1;
+    clickCell(texts->Grid(), last);
+    ASSERT_EQ(texts->CurrentIndex(), last);
+    const TLQText preset = texts->List()[last];
+    click(steps.Texts->TakeButton());
+    EXPECT_EQ(preview->CurrentArea(), area);
+    EXPECT_EQ(area->TmplArea().Text.Lines, preset.Lines);
+    EXPECT_EQ(area->TmplArea().Text.Font.Name, preset.Font.Name);
+    // The pool's add button follows the layout: a current text area lets its text be kept.
+    EXPECT_TRUE(texts->Button("AddBtn")->isEnabled());
+    view().Selector().Clear();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(texts->Button("AddBtn")->isEnabled());
+}
+
+TEST_F(AssistantPools, AFormatAssignedInTheArrangeStepSizesTheAreaOrMakesOne) {
+    layoutOfPage(21, 29.7f);
+    TBereich* image = imageArea(1, 1, 4, 4, 1);
+    clickTab(3);
+    ASSERT_EQ(main().CurrentStep(), 20);
+    TPFramesForm* frames = steps.Pools.Frames;
+    EXPECT_EQ(main().PoolPanel(), frames);
+    ASSERT_GT(frames->List().Count(), 1);  // the shipped formats
+    clickCell(frames->Grid(), 1);
+    const TLQFrame* format = frames->CurrentFormat();
+    ASSERT_NE(format, nullptr);
+    ASSERT_TRUE(main().Action(C::LayoutAssign)->isEnabled());
+    ASSERT_TRUE(main().ExecuteCommand(C::LayoutAssign));  // "Objekt zu&weisen"
+    EXPECT_FLOAT_EQ(image->TmplArea().CellWidth, format->Width);
+    EXPECT_FLOAT_EQ(image->TmplArea().CellHeight, format->Height);
+    // With no current area the format makes a new area of its size.
+    view().Selector().Clear();
+    const int before = view().AreaCount();
+    clickCell(frames->Grid(), 0);
+    const TLQFrame* first = frames->CurrentFormat();
+    ASSERT_NE(first, nullptr);
+    QTest::keyClick(frames->Grid()->viewport(), Qt::Key_Return);  // Enter presses "Auswahl"
+    ASSERT_EQ(view().AreaCount(), before + 1);
+    EXPECT_FLOAT_EQ(view().AreaControl(before)->TmplArea().CellWidth, first->Width);
+}
