@@ -44,15 +44,13 @@ TPFramesForm::TPFramesForm(TPoolStepLink link, QString* defaultSetFile, QWidget*
     FGrid->OnDelete = [this] { DeleteFormat(); };
     FGrid->OnStartDrag = [this](int index) { StartDrag(index); };
 
-    FBtnPanel = new QWidget(this);
-    FBtnPanel->setObjectName(QStringLiteral("BtnPanel"));
-    BuildPoolButtons(FBtnPanel, {
-        {"LoadBtn", "Bildformate laden|", QStringLiteral("bmopen"), [this] { LoadSet(); }},
-        {"SaveBtn", "Bildformate speichern|", QStringLiteral("bmsave"), [this] { SaveSet(); }},
-        {"TurnBtn", "Bildformate drehen|", QStringLiteral("rotate"), [this] { TurnFormats(); }},
-        {"AddBtn", "Bildformat hinzufügen|", QStringLiteral("bmnew"), [this] { AddFormat(); }},
-        {"EditBtn", "Bildformat bearbeiten|", QStringLiteral("bmedit"), [this] { EditFormat(); }},
-        {"DelBtn", "Bildformat löschen|", QStringLiteral("bmdel"), [this] { DeleteFormat(); }},
+    FBtnPanel = MakePoolButtons(this, {
+        {"LoadBtn", "Bildformate laden|", ToolIcon(QStringLiteral("bmopen")), [this] { LoadSet(); }},
+        {"SaveBtn", "Bildformate speichern|", ToolIcon(QStringLiteral("bmsave")), [this] { SaveSet(); }},
+        {"TurnBtn", "Bildformate drehen|", ToolIcon(QStringLiteral("rotate")), [this] { TurnFormats(); }},
+        {"AddBtn", "Bildformat hinzufügen|", ToolIcon(QStringLiteral("bmnew")), [this] { AddFormat(); }},
+        {"EditBtn", "Bildformat bearbeiten|", ToolIcon(QStringLiteral("bmedit")), [this] { EditFormat(); }},
+        {"DelBtn", "Bildformat löschen|", ToolIcon(QStringLiteral("bmdel")), [this] { DeleteFormat(); }},
     });
 
     FPopUp = new QMenu(this);

@@ -24,7 +24,7 @@
 #include "shell/LQIcons.h"
 #include "shell/LQLangForm.h"
 #include "shell/PPagesEditDlg.h"
-#include "shell/SetPoolButtons.h"
+#include "shell/SetPoolParts.h"
 #include "shell/SetPoolGrid.h"
 #include "shell/ULPrev.h"
 #include "view/Vorlage.h"
@@ -303,7 +303,7 @@ void TPPagesForm::StartDrag(int index) {
 void TPPagesForm::AddPage() {
     if (!Button("AddBtn")->isEnabled()) return;
     TPPagesEditDlg dialog(this);
-    dialog.setWindowTitle(PoolDialogCaption(Button("AddBtn")));
+    dialog.setWindowTitle(DialogCaption(Button("AddBtn")));
     const TLQPage paper = TVorlage::PageFromPrinter();
     dialog.Page.Name = LangString(1036);
     dialog.Page.Width = paper.Width;
@@ -321,7 +321,7 @@ void TPPagesForm::EditPage() {
     if (!Button("EditBtn")->isEnabled() || !CurrentPage()) return;
     const int index = FCurrent;
     TPPagesEditDlg dialog(this);
-    dialog.setWindowTitle(PoolDialogCaption(Button("EditBtn")));
+    dialog.setWindowTitle(DialogCaption(Button("EditBtn")));
     dialog.Page = FList[index];
     if (dialog.Execute()) {
         FList[index] = dialog.Page;
@@ -334,9 +334,7 @@ void TPPagesForm::EditPage() {
 
 void TPPagesForm::DeletePage() {
     if (!Button("DelBtn")->isEnabled() || !CurrentPage()) return;
-    const QString question = LangString(1037) + QLatin1Char('\r') + QLatin1Char('"') + CurrentPage()->Name + QLatin1Char('"') +
-                             LangString(1023);
-    if (AskPoolWarning(question)) {
+    if (AskDeleteElement(1037, CurrentPage()->Name)) {
         FList.Items.erase(FList.Items.begin() + FCurrent);
         FList.Modified = true;
         Relayout();
@@ -351,7 +349,7 @@ void TPPagesForm::Turn() {
 
 void TPPagesForm::LoadSet() {
     if (!Button("LoadBtn")->isEnabled()) return;
-    QFileDialog dialog(this, PoolDialogCaption(Button("LoadBtn")), DataFolder() + LangString(1067));
+    QFileDialog dialog(this, DialogCaption(Button("LoadBtn")), DataFolder() + LangString(1067));
     dialog.setObjectName(QStringLiteral("OpenQpsDlg"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -368,7 +366,7 @@ void TPPagesForm::LoadSet() {
 
 void TPPagesForm::SaveSet() {
     if (!Button("SaveBtn")->isEnabled()) return;
-    QFileDialog dialog(this, PoolDialogCaption(Button("SaveBtn")));
+    QFileDialog dialog(this, DialogCaption(Button("SaveBtn")));
     dialog.setObjectName(QStringLiteral("SaveQpsDlg"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

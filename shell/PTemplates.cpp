@@ -19,7 +19,7 @@
 #include "printing/LQTmplPrint.h"
 #include "shell/LQIcons.h"
 #include "shell/LQLangForm.h"
-#include "shell/SetPoolButtons.h"
+#include "shell/SetPoolParts.h"
 #include "shell/SetPoolGrid.h"
 #include "shell/ULPrev.h"
 #include "view/Vorlage.h"
@@ -217,7 +217,7 @@ void TPTemplatesForm::ShowTemplate() {
 
 void TPTemplatesForm::ImportTemplates() {
     if (!CurrentCategory()) return;
-    QFileDialog dialog(this, PoolDialogCaption(Button("LoadBtn")), LastLayoutFolder ? LastLayoutFolder() : Options().SaveDir);
+    QFileDialog dialog(this, DialogCaption(Button("LoadBtn")), LastLayoutFolder ? LastLayoutFolder() : Options().SaveDir);
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -251,9 +251,7 @@ void TPTemplatesForm::DeleteCurrent() {
     TLQTemplatePage* category = CurrentCategory();
     if (!category) return;
     if (const TLQTemplate* t = CurrentTemplate()) {
-        const QString question =
-            LangString(1038) + QLatin1Char('\r') + QLatin1Char('"') + t->FileName + QLatin1Char('"') + LangString(1023);
-        if (!AskPoolWarning(question)) return;
+        if (!AskDeleteElement(1038, t->FileName)) return;
         // A file that stays would bring the template back at the next start: it is kept then.
         QFile file(t->FileName);
         if (file.exists() && !file.remove()) {

@@ -16,6 +16,7 @@
 #include "model/LQTextLayout.h"
 #include "model/LQTmpl.h"
 #include "platform/qt/QtColor.h"
+#include "shell/LQIcons.h"
 #include "shell/PoolEditDlgs.h"
 #include "shell/SetPoolGrid.h"
 #include "shell/SetPoolParts.h"
@@ -44,14 +45,12 @@ TPTextForm::TPTextForm(TPoolStepLink link, QString* defaultSetFile, QWidget* par
     FGrid->OnDelete = [this] { DeleteText(); };
     FGrid->OnStartDrag = [this](int index) { StartDrag(index); };
 
-    FBtnPanel = new QWidget(this);
-    FBtnPanel->setObjectName(QStringLiteral("BtnPanel"));
-    BuildPoolButtons(FBtnPanel, {
-        {"LoadBtn", "Textvorlagen laden|", QStringLiteral("bmopen"), [this] { LoadSet(); }},
-        {"SaveBtn", "Textvorlagen speichern|", QStringLiteral("bmsave"), [this] { SaveSet(); }},
-        {"AddBtn", "Textvorlage hinzufügen|", QStringLiteral("bmnew"), [this] { AddText(); }},
-        {"EditBtn", "Textvorlage umbenennen|", QStringLiteral("bmedit"), [this] { RenameText(); }},
-        {"DelBtn", "Textvorlage löschen|", QStringLiteral("bmdel"), [this] { DeleteText(); }},
+    FBtnPanel = MakePoolButtons(this, {
+        {"LoadBtn", "Textvorlagen laden|", ToolIcon(QStringLiteral("bmopen")), [this] { LoadSet(); }},
+        {"SaveBtn", "Textvorlagen speichern|", ToolIcon(QStringLiteral("bmsave")), [this] { SaveSet(); }},
+        {"AddBtn", "Textvorlage hinzufügen|", ToolIcon(QStringLiteral("bmnew")), [this] { AddText(); }},
+        {"EditBtn", "Textvorlage umbenennen|", ToolIcon(QStringLiteral("bmedit")), [this] { RenameText(); }},
+        {"DelBtn", "Textvorlage löschen|", ToolIcon(QStringLiteral("bmdel")), [this] { DeleteText(); }},
     });
 
     FPopUp = new QMenu(this);

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -13,7 +15,9 @@
 #include "shell/LQIcons.h"
 #include "shell/LQLangForm.h"
 
-void BuildPoolButtons(QWidget* panel, std::initializer_list<TPoolButton> buttons) {
+QWidget* MakePoolButtons(QWidget* window, std::initializer_list<TPoolButton> buttons) {
+    auto* panel = new QWidget(window);
+    panel->setObjectName(QStringLiteral("BtnPanel"));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 6, 0, 0);
     column->setSpacing(0);
@@ -22,13 +26,26 @@ void BuildPoolButtons(QWidget* panel, std::initializer_list<TPoolButton> buttons
         button->setObjectName(QString::fromUtf8(b.Name));
         const QString hint = QString::fromUtf8(b.Hint);
         button->setProperty("hint", hint);
-        button->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
-        button->setIcon(ToolIcon(b.Icon));
+        button->setToolTip(hint.section(QLatin1Char('|'), 0, 0).trimmed());
+        button->setIcon(b.Icon);
         button->setFixedSize(26, 27);
         QObject::connect(button, &QToolButton::clicked, panel, b.Run);
         column->addWidget(button);
     }
     column->addStretch(1);
+    return panel;
+}
+
+void LayOutPoolWindow(QWidget* window, QTabBar* tabs, QWidget* grid, QWidget* buttons, int bottomMargin) {
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(grid, 1);
+    body->addWidget(buttons);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(1, 1, 1, bottomMargin);
+    layout->setSpacing(0);
+    layout->addWidget(tabs);
+    layout->addLayout(body, 1);
 }
 
 void PlacePoolParts(QWidget* window, QWidget* buttons, QWidget* poolPanel, QWidget* grid) {
@@ -84,7 +101,10 @@ QString AskSetFileToSave(QWidget* parent, const QString& caption, int filterText
     return chosen;
 }
 
-bool AskDeleteElement(int questionText, const QString& name) {
-    const QString text = LangString(questionText) + QLatin1Char('\n') + QLatin1Char('"') + name + QLatin1Char('"') + LangString(1023);
+bool AskPoolWarning(const QString& text) {
     return lqp::showMessage(text.toStdString(), {}, lqp::MsgIcon::Warning, lqp::MsgButtons::YesNo) == lqp::MsgAnswer::Yes;
+}
+
+bool AskDeleteElement(int questionText, const QString& name) {
+    return AskPoolWarning(LangString(questionText) + QLatin1Char('\n') + QLatin1Char('"') + name + QLatin1Char('"') + LangString(1023));
 }

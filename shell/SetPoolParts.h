@@ -1,29 +1,38 @@
-// What the format, page and text pools share besides their grid: the button column, the set
-// file dialogs, the delete question and replacing a list by a loaded set.
+// What the set pool windows (templates, pages, formats, texts) share besides their grid: the
+// button column (BtnPanel, one button wide), the window's arrangement, a dialog's caption taken
+// from its button's hint, the Yes/No warning and the delete question, the set file dialogs and
+// replacing a list by a loaded set.
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 #include <functional>
 #include <initializer_list>
 #include <utility>
 
+class QTabBar;
 class QToolButton;
 class QWidget;
 
 struct TPoolButton {
     const char* Name;      // object name ("LoadBtn")
     const char* Hint;      // "short|" or "short|long"; the dialogs it opens take the part before "|"
-    QString Icon;          // a tool icon's base name
+    QIcon Icon;
     std::function<void()> Run;
 };
-// A column one button wide of the given buttons, at the top of `panel`.
-void BuildPoolButtons(QWidget* panel, std::initializer_list<TPoolButton> buttons);
-// Places a pool window's parts: the button column at the right edge, the grid panel (with
-// the grid filling it) at left 1, top 8, with 3 pixels between them and 8 below.
+// The button column "BtnPanel" of `window`: one button wide, the buttons at its top.
+QWidget* MakePoolButtons(QWidget* window, std::initializer_list<TPoolButton> buttons);
+// The windows with category or printer tabs: the tabs over the grid, the buttons at its right,
+// `bottomMargin` pixels below.
+void LayOutPoolWindow(QWidget* window, QTabBar* tabs, QWidget* grid, QWidget* buttons, int bottomMargin);
+// The windows without tabs: the button column at the right edge, the grid panel (with the grid
+// filling it) at left 1, top 8, with 3 pixels between them and 8 below.
 void PlacePoolParts(QWidget* window, QWidget* buttons, QWidget* poolPanel, QWidget* grid);
 // The caption of a dialog opened from a pool button: its hint without its last character.
 QString DialogCaption(const QToolButton* button);
+// A warning with Yes and No (a deletion, a lost change): true for Yes.
+bool AskPoolWarning(const QString& text);
 
 // The open and save dialogs of a set file (filter: the language text, index 1). Load starts in
 // the user's data folder, where the set files live, with "*.<ext>"; save proposes `proposed` in
@@ -31,7 +40,7 @@ QString DialogCaption(const QToolButton* button);
 QString AskSetFileToLoad(QWidget* parent, const QString& caption, int filterText, const QString& ext);
 QString AskSetFileToSave(QWidget* parent, const QString& caption, int filterText, const QString& ext, const QString& proposed);
 
-// "Soll … \n"name" wirklich gelöscht werden?" with Yes and No: true for Yes.
+// "Soll … <line break>"name" wirklich gelöscht werden?" as AskPoolWarning: true for Yes.
 bool AskDeleteElement(int questionText, const QString& name);
 
 // Loads a set into a fresh list; only when that succeeds it replaces `list` and the file

@@ -254,7 +254,7 @@ TEST_F(PagePool, DeleteAsksWithTheNameAndEditStoresBack) {
     QTest::keyClick(grid().viewport(), Qt::Key_Delete);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(QString::fromStdString(messages.shown[0].text),
-              LangString(1037) + "\r\"C6 quer\"" + LangString(1023));
+              LangString(1037) + "\n\"C6 quer\"" + LangString(1023));
     EXPECT_EQ(pool->List().Count(), 1);
 }
 
