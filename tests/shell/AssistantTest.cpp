@@ -626,3 +626,27 @@ TEST_F(AssistantPools, AFormatAssignedInTheArrangeStepSizesTheAreaOrMakesOne) {
     ASSERT_EQ(view().AreaCount(), before + 1);
     EXPECT_FLOAT_EQ(view().AreaControl(before)->TmplArea().CellWidth, first->Width);
 }
+
+TEST_F(AssistantPools, UnderModernControlTheTextAndFormatPoolsSitInThePoolBarTabsAndGoBackToTheirSlot) {
+    layoutOfPage(21, 29.7f);
+    click(main().ModernButton());
+    ASSERT_EQ(main().CurrentStep(), 9);
+    TPTextForm* texts = steps.Pools.Texts;
+    TPFramesForm* frames = steps.Pools.Frames;
+    EXPECT_EQ(texts->parentWidget(), main().PoolBarTab(1));   // "Texte"
+    EXPECT_EQ(frames->parentWidget(), main().PoolBarTab(2));  // "Rahmen"
+    // In the bar the cells are 72 pixels wide.
+    EXPECT_EQ(texts->Grid()->CellRect(0).width(), 72);
+    EXPECT_EQ(frames->Grid()->CellRect(0).width(), 72);
+
+    main().Action(C::ViewClassic)->trigger();  // back to classic control, step 3
+    ASSERT_EQ(main().CurrentStep(), 3);
+    EXPECT_NE(texts->parentWidget(), main().PoolBarTab(1));
+    clickTab(1);
+    ASSERT_EQ(main().CurrentStep(), 19);
+    EXPECT_EQ(main().PoolPanel(), texts);
+    EXPECT_TRUE(texts->isVisible());
+    clickTab(3);
+    EXPECT_EQ(main().PoolPanel(), frames);
+    EXPECT_TRUE(frames->isVisible());
+}
