@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "shell/Assistant.h"
@@ -12,6 +14,44 @@
 #include "shell/Splash.h"
 #include "shell/ULPrev.h"
 #include "shell/ViewPrinting.h"
+
+namespace {
+
+// With LQ_STARTUP_MARK=1 in the environment, prints the monotonic clock (CLOCK_MONOTONIC,
+// seconds) at the window's first show event and once its first frame is drawn, for the
+// start-up benchmark (bench/startup), which takes the process start from its own clock.
+class StartupMark : public QObject {
+public:
+    static void Install(QWidget& window) {
+        if (qgetenv("LQ_STARTUP_MARK") == "1") qApp->installEventFilter(new StartupMark(&window));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == parent() && !FShown) {
+            FShown = true;
+            print("show");
+        } else if (event->type() == QEvent::Paint && FShown && watched->isWidgetType() &&
+                   static_cast<QWidget*>(watched)->window() == parent()) {
+            // The first widget of the window to paint: its frame is drawn in this one pass,
+            // and the queued mark follows the pass.
+            qApp->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, [this] { print("frame"); deleteLater(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    explicit StartupMark(QObject* window) : QObject(window) {}
+    static void print(const char* what) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("lq-startup-mark %s %.6f\n", what, std::chrono::duration<double>(now).count());
+        std::fflush(stdout);
+    }
+    bool FShown = false;
+};
+
+}  // namespace
 
 int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfterMs) {
     auto splash = std::make_unique<TSplashDlg>(QApplication::applicationVersion());
@@ -44,6 +84,7 @@ int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfter
         quit->start(quitAfterMs);
     }
     splash.reset();
+    StartupMark::Install(mainForm);
     mainForm.show();  // the first show translates, reads the configuration, opens the layout
     return app.exec();
 }
