@@ -9,6 +9,7 @@
 
 #include "shell/Assistant.h"
 #include "shell/ConfigurationMain.h"
+#include "shell/FirstFrame.h"
 #include "shell/Main.h"
 #include "shell/OnePicHost.h"
 #include "shell/Splash.h"
@@ -20,35 +21,31 @@ namespace {
 // With LQ_STARTUP_MARK=1 in the environment, prints the monotonic clock (CLOCK_MONOTONIC,
 // seconds) at the window's first show event and once its first frame is drawn, for the
 // start-up benchmark (bench/startup), which takes the process start from its own clock.
+void printStartupMark(const char* what) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::printf("lq-startup-mark %s %.6f\n", what, std::chrono::duration<double>(now).count());
+    std::fflush(stdout);
+}
+
 class StartupMark : public QObject {
 public:
     static void Install(QWidget& window) {
-        if (qgetenv("LQ_STARTUP_MARK") == "1") qApp->installEventFilter(new StartupMark(&window));
+        if (qgetenv("LQ_STARTUP_MARK") != "1") return;
+        window.installEventFilter(new StartupMark(&window));
+        AfterFirstFrame(window, [] { printStartupMark("frame"); });
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched == parent() && !FShown) {
-            FShown = true;
-            print("show");
-        } else if (event->type() == QEvent::Paint && FShown && watched->isWidgetType() &&
-                   static_cast<QWidget*>(watched)->window() == parent()) {
-            // The first widget of the window to paint: its frame is drawn in this one pass,
-            // and the queued mark follows the pass.
-            qApp->removeEventFilter(this);
-            QMetaObject::invokeMethod(this, [this] { print("frame"); deleteLater(); }, Qt::QueuedConnection);
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            printStartupMark("show");
+            deleteLater();
         }
         return false;
     }
 
 private:
     explicit StartupMark(QObject* window) : QObject(window) {}
-    static void print(const char* what) {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        std::printf("lq-startup-mark %s %.6f\n", what, std::chrono::duration<double>(now).count());
-        std::fflush(stdout);
-    }
-    bool FShown = false;
 };
 
 }  // namespace
