@@ -3,15 +3,52 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "shell/Assistant.h"
 #include "shell/ConfigurationMain.h"
+#include "shell/FirstFrame.h"
 #include "shell/Main.h"
 #include "shell/OnePicHost.h"
 #include "shell/Splash.h"
 #include "shell/ULPrev.h"
 #include "shell/ViewPrinting.h"
+
+namespace {
+
+// With LQ_STARTUP_MARK=1 in the environment, prints the monotonic clock (CLOCK_MONOTONIC,
+// seconds) at the window's first show event and once its first frame is drawn, for the
+// start-up benchmark (bench/startup), which takes the process start from its own clock.
+void printStartupMark(const char* what) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::printf("lq-startup-mark %s %.6f\n", what, std::chrono::duration<double>(now).count());
+    std::fflush(stdout);
+}
+
+class StartupMark : public QObject {
+public:
+    static void Install(QWidget& window) {
+        if (qgetenv("LQ_STARTUP_MARK") != "1") return;
+        window.installEventFilter(new StartupMark(&window));
+        AfterFirstFrame(window, [] { printStartupMark("frame"); });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            printStartupMark("show");
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    explicit StartupMark(QObject* window) : QObject(window) {}
+};
+
+}  // namespace
 
 int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfterMs) {
     auto splash = std::make_unique<TSplashDlg>(QApplication::applicationVersion());
@@ -44,6 +81,7 @@ int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfter
         quit->start(quitAfterMs);
     }
     splash.reset();
+    StartupMark::Install(mainForm);
     mainForm.show();  // the first show translates, reads the configuration, opens the layout
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "shell/UPImage.h"
 
+#include "shell/FirstFrame.h"
 #include "shell/PoolPreviewLink.h"
 #include "shell/ULPrev.h"
 
@@ -897,7 +898,11 @@ void TPImagesForm::Install(TMainForm& form) {
         const QMimeData* data = QApplication::clipboard()->mimeData();
         f.ClipboardHasImage = f.ClipboardHasImage || (data && data->hasImage());
     });
-    FindScanners();
+    // Finding scanners starts the scan helper, which loads every SANE backend: it waits for the
+    // window's first frame so that the start does not share the processor with it.
+    AfterFirstFrame(form, [pool = QPointer<TPImagesForm>(this)] {
+        if (pool) pool->FindScanners();
+    });
     // The video button runs the main window's digitizer command and is enabled with it.
     if (TVideoCommand* video = VideoCommandOf(form)) {
         video->SetImageSink(new TPoolVideoSink(form, *this));

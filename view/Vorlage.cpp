@@ -91,11 +91,18 @@ void TVorlage::SetShowGrid(bool on) {
 
 void TVorlage::SetShowPrintable(bool on) {
     FShowPrintable = on;
-    if (on) RefreshPrinterMetrics();
+    // Asking the printer may wait for the print system; without a template there is nothing
+    // to mark, so the view asks when a template first paints (the program's start shows an
+    // empty view).
+    if (on && FTemplate) RefreshPrinterMetrics();
+    else if (on) FPrinterPending = true;
     update();
 }
 
-void TVorlage::RefreshPrinterMetrics() { FPrinter = PrinterMetrics(); }
+void TVorlage::RefreshPrinterMetrics() {
+    FPrinter = PrinterMetrics();
+    FPrinterPending = false;
+}
 
 void TVorlage::SetReadOnly(bool on) {
     if (on) FSelector->Clear();

@@ -104,7 +104,8 @@ public:
     bool ShowGrid() const { return FShowGrid; }
     void SetShowGrid(bool on);
     bool ShowPrintable() const { return FShowPrintable; }
-    // Switching it on also takes the printer's metrics anew (RefreshPrinterMetrics).
+    // Switching it on also takes the printer's metrics anew (RefreshPrinterMetrics); on a view
+    // without a template, when a template first paints them.
     void SetShowPrintable(bool on);
     bool FitToPage = true;  // areas stay on the page while laid out and dragged
     QString DragStretchSize, DragStretchDist, DragStretchCount;  // stored for the holder
@@ -360,6 +361,7 @@ private:
     int FPrintCount = 0;
     int FSaveCount = 0;
     TLQPrinterMetrics FPrinter;
+    bool FPrinterPending = false;  // FPrinter is to be taken anew before it is painted
 
     bool FRubberActive = false;
     QPoint FRubberStart;

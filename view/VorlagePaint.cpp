@@ -28,7 +28,10 @@ void TVorlage::paintEvent(QPaintEvent* event) {
     p.fillRect(exposed, FColor);
     if (FTemplate) {
         if (!FOutlineMode) PaintBackground(p, exposed);
-        if (!FOutlineMode && FShowPrintable) PaintPrintable(p);
+        if (!FOutlineMode && FShowPrintable) {
+            if (FPrinterPending) RefreshPrinterMetrics();
+            PaintPrintable(p);
+        }
         if (Editable() && !FOutlineMode && FShowGrid && FGridWidth > 0 && FGridHeight > 0) PaintGrid(p, exposed);
         for (const auto& area : FTemplate->Areas) {
             TBereich* control = ControlOf(area.get());

@@ -185,4 +185,23 @@ TEST_F(Scanning, AFailingScannerIsReportedAndAddsNothing) {
     EXPECT_TRUE(messages[0].contains(QStringLiteral("jammed"))) << messages[0].toStdString();
 }
 
+// The start does not share the processor with the scan helper: a pool installed into a window
+// that is not yet on screen looks for scanners only after the window's first frame, and then
+// finds SANE's test scanner (the scan command is enabled in step 3).
+class ScannerSearch : public shelltest::MainWindow {};
+
+TEST_F(ScannerSearch, BeginsOnlyAfterTheWindowsFirstFrame) {
+    form = std::make_unique<TMainForm>();
+    TPImagesForm* pool = form->InstallImagePool();
+    QApplication::processEvents();
+    EXPECT_FALSE(pool->Scanner().Busy()) << "the scan helper was started before the window was shown";
+    form->resize(1000, 700);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(waitUntil([pool] { return pool->ScannerAvailable(); })) << "SANE's test backend lists no device";
+    form->SetCurrentStep(3);
+    form->UpdateCommands();
+    EXPECT_TRUE(form->Action(C::FileScan)->isEnabled());
+}
+
 }  // namespace

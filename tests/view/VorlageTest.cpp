@@ -219,6 +219,48 @@ TEST_F(View, ThePrintersPaperGivesAPageAndItsMarginsAreHatched) {
     for (int x = 22; x < 60; ++x) EXPECT_EQ(shot.pixel(x, 300), qRgb(255, 255, 255)) << x;
 }
 
+// Counts how often the printer is asked.
+class CountingPrinter : public FixedPrinter {
+public:
+    using FixedPrinter::FixedPrinter;
+    std::optional<int> Metric(TPrinterMetric which) const override {
+        ++asked;
+        return FixedPrinter::Metric(which);
+    }
+    mutable int asked = 0;
+};
+
+TEST_F(View, AViewWithoutATemplateLeavesThePrinterUnaskedUntilATemplatePaints) {
+    // Asking a print system may wait on it; the program's start shows an empty view.
+    TLQPrinterMetrics m;
+    m.PrintableWidth = 2480 - 2 * 118;  // 1 cm unprintable at each side of A4 at 300 dpi
+    m.OffsetX = 118;
+    auto printer = std::make_shared<CountingPrinter>(m);
+    SetPrinterMetricsSource(printer);
+    TVorlage empty;
+    empty.resize(420, 594);
+    empty.SetShowPrintable(true);
+    empty.show();
+    QTest::qWait(20);
+    QImage shot(empty.size(), QImage::Format_RGB32);
+    empty.render(&shot);
+    EXPECT_EQ(printer->asked, 0);
+    // A template shown later is hatched by the printer's margins all the same.
+    TLQTemplate page;
+    page.Page.Width = 21;
+    page.Page.Height = 29.7f;
+    empty.LoadTemplate(page, false);
+    empty.resize(420, 594);
+    empty.show();
+    shot.fill(Qt::magenta);
+    empty.render(&shot);
+    EXPECT_GT(printer->asked, 0);
+    bool red = false;  // the hatching of the left margin (20 pixels)
+    for (int x = 0; x < 18; ++x) red |= shot.pixel(x, 300) == qRgb(255, 0, 0);
+    EXPECT_TRUE(red);
+    SetPrinterMetricsSource(nullptr);
+}
+
 TEST_F(View, GridDotsSitAtEveryGridStep) {
     view.SetGrid(0.5f, 0.5f);
     view.SetShowGrid(true);
