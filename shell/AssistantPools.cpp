@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -115,6 +116,11 @@ TSetPools InstallSetPools(TMainForm& main, TLPreviewForm& preview, const TAssist
         return std::nullopt;
     };
     preview.Link.DraggedText = [texts] { return texts->DraggedText(); };
+    // "Als Textvorlage &speichern" is the text pool's add button, enabled like it.
+    main.SetCommandHandler(TMainCommand::TextSavePreset, [texts] {
+        if (texts->Button("AddBtn")->isEnabled()) texts->AddText();
+    });
+    main.AddFactsProvider([texts](TCommandFacts& f) { f.TextPoolAddEnabled = texts->Button("AddBtn")->isEnabled(); });
 
     // ---- the font dialog of the text step and of the preview's "&Schriftart..."
     const auto fontDialog = [&main](TLQFont& font, std::int32_t& back) {

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -594,11 +595,28 @@ TEST_F(AssistantPools, TheTextStepShowsTheTextPoolWhoseAuswahlPutsAPresetIntoThe
     EXPECT_EQ(preview->CurrentArea(), area);
     EXPECT_EQ(area->TmplArea().Text.Lines, preset.Lines);
     EXPECT_EQ(area->TmplArea().Text.Font.Name, preset.Font.Name);
-    // The pool's add button follows the layout: a current text area lets its text be kept.
+    // The pool's add button follows the layout: a current text area lets its text be kept,
+    // also through "Als Textvorlage &speichern" of the "&Text" menu.
     EXPECT_TRUE(texts->Button("AddBtn")->isEnabled());
+    main().UpdateCommands();
+    ASSERT_TRUE(main().Action(C::TextSavePreset)->isEnabled());
+    const int before = texts->List().Count();
+    pooltest::onNextDialog([](QWidget* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("NameEdt"));
+        ASSERT_NE(name, nullptr);
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("Kopie"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OkBtn")), Qt::LeftButton);
+    });
+    main().Action(C::TextSavePreset)->trigger();
+    ASSERT_EQ(texts->List().Count(), before + 1);
+    EXPECT_EQ(texts->List()[before].Name, QStringLiteral("Kopie"));
+    EXPECT_EQ(texts->List()[before].Lines, preset.Lines);
     view().Selector().Clear();
     QCoreApplication::processEvents();
     EXPECT_FALSE(texts->Button("AddBtn")->isEnabled());
+    main().UpdateCommands();
+    EXPECT_FALSE(main().Action(C::TextSavePreset)->isEnabled());
 }
 
 TEST_F(AssistantPools, AFormatAssignedInTheArrangeStepSizesTheAreaOrMakesOne) {
