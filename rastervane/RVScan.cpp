@@ -46,12 +46,6 @@ std::vector<ScanDevice> ScanDevices() {
     return devices;
 }
 
-bool IsFeeder(const std::string& source) {
-    std::string lower(source);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return lower.find("feeder") != std::string::npos || lower.find("adf") != std::string::npos;
-}
-
 struct ScanSession::Handle {
     SANE_Handle device = nullptr;
     std::map<std::string, int> options;  // option name → number

@@ -5,6 +5,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -26,6 +28,13 @@ std::function<bool()> until(Clock::time_point deadline) {
 }
 
 }  // namespace
+
+// Here, not beside SANE: the program asks it and does not link SANE.
+bool IsFeeder(const std::string& source) {
+    std::string lower(source);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return lower.find("feeder") != std::string::npos || lower.find("adf") != std::string::npos;
+}
 
 std::string ScanProcess::HelperPath() {
     if (const char* path = std::getenv("LQ_SCAN_HELPER"); path && *path) return path;
