@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <memory>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -138,8 +140,7 @@ TSetPools InstallSetPools(TMainForm& main, TLPreviewForm& preview, const TAssist
     };
 
     // ---- what the pools follow: the step, the layout's selection
-    int* lastStep = new int(0);  // the step seen at the previous change (lives with the window)
-    QObject::connect(&main, &QObject::destroyed, [lastStep] { delete lastStep; });
+    auto lastStep = std::make_shared<int>(0);  // the step seen at the previous change
     after(main.OnStepChanged, std::function<void()>([&main, p, lastStep] {
         const int step = main.CurrentStep();
         // The printer tabs are read again on entering the page step. Choosing the printer's
@@ -189,12 +190,12 @@ void LoadSetPools(const TSetPools& p) {
     const TLQConfiguration& config = ProgramConfiguration().Values;
     reloadTemplates(*p.Templates, config.TemplateCategory);
     p.Pages->DefaultSetFile = config.PagesFile;
-    p.Frames->List().Items.clear();
-    if (!config.FramesFile.isEmpty()) p.Frames->List().Load(config.FramesFile);
-    p.Frames->List().Modified = false;
-    p.Frames->Relayout();
-    p.Texts->List().Items.clear();
-    if (!config.TextFile.isEmpty()) p.Texts->List().Load(config.TextFile);
-    p.Texts->List().Modified = false;
-    p.Texts->Relayout();
+    const auto load = [](auto& pool, const QString& file) {
+        pool.List().Items.clear();
+        if (!file.isEmpty()) pool.List().Load(file);
+        pool.List().Modified = false;
+        pool.Relayout();
+    };
+    load(*p.Frames, config.FramesFile);
+    load(*p.Texts, config.TextFile);
 }

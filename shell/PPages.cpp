@@ -3,8 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDrag>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -349,36 +347,15 @@ void TPPagesForm::Turn() {
 
 void TPPagesForm::LoadSet() {
     if (!Button("LoadBtn")->isEnabled()) return;
-    QFileDialog dialog(this, DialogCaption(Button("LoadBtn")), DataFolder() + LangString(1067));
-    dialog.setObjectName(QStringLiteral("OpenQpsDlg"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(QtNameFilters(LangString(1030)));
-    dialog.selectFile(QStringLiteral("*.qps"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = dialog.selectedFiles().constFirst();
-    TLQPageList loaded;
-    if (!loaded.Load(path)) return;
-    FList = std::move(loaded);
-    DefaultSetFile = path;
-    Relayout();
+    const QString path = AskSetFileToLoad(this, DialogCaption(Button("LoadBtn")), 1030, QStringLiteral("qps"));
+    if (!path.isEmpty() && LoadSetReplacing(FList, path, &DefaultSetFile)) Relayout();
 }
 
 void TPPagesForm::SaveSet() {
     if (!Button("SaveBtn")->isEnabled()) return;
-    QFileDialog dialog(this, DialogCaption(Button("SaveBtn")));
-    dialog.setObjectName(QStringLiteral("SaveQpsDlg"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("qps"));
-    dialog.setNameFilters(QtNameFilters(LangString(1030)));
-    const QFileInfo proposal(FList.FileName.isEmpty() ? DefaultSetFile : FList.FileName);
-    if (!proposal.filePath().isEmpty()) {
-        dialog.setDirectory(proposal.absolutePath());
-        dialog.selectFile(proposal.fileName());
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    FList.Save(dialog.selectedFiles().constFirst());
+    const QString path = AskSetFileToSave(this, DialogCaption(Button("SaveBtn")), 1030, QStringLiteral("qps"),
+                                          FList.FileName.isEmpty() ? DefaultSetFile : FList.FileName);
+    if (!path.isEmpty()) FList.Save(path);
 }
 
 // ---- showing -----------------------------------------------------------------------------------

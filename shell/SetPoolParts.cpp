@@ -63,8 +63,15 @@ QString DialogCaption(const QToolButton* button) {
 }
 
 namespace {
-QFileDialog* setDialog(QWidget* parent, const QString& caption, int filterText, const QString& ext) {
+QString setFolder() {
+    const QString folder = DataFolder() + LangString(1067);
+    return QFileInfo(folder).isDir() ? folder : DataFolder();
+}
+
+QFileDialog* setDialog(QWidget* parent, const QString& caption, int filterText, const QString& ext, const char* kind) {
     auto* dialog = new QFileDialog(parent, caption);
+    // "OpenQpsDlg", "SaveQfsDlg", …
+    dialog->setObjectName(QLatin1String(kind) + QLatin1Char('Q') + ext.mid(1, 1) + QStringLiteral("sDlg"));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setNameFilters(QtNameFilters(LangString(filterText)));
@@ -74,17 +81,17 @@ QFileDialog* setDialog(QWidget* parent, const QString& caption, int filterText, 
 }  // namespace
 
 QString AskSetFileToLoad(QWidget* parent, const QString& caption, int filterText, const QString& ext) {
-    std::unique_ptr<QFileDialog> dialog(setDialog(parent, caption, filterText, ext));
+    std::unique_ptr<QFileDialog> dialog(setDialog(parent, caption, filterText, ext, "Open"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setDirectory(DataFolder());
+    dialog->setDirectory(setFolder());
     dialog->selectFile(QStringLiteral("*.") + ext);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
     return dialog->selectedFiles().first();
 }
 
 QString AskSetFileToSave(QWidget* parent, const QString& caption, int filterText, const QString& ext, const QString& proposed) {
-    std::unique_ptr<QFileDialog> dialog(setDialog(parent, caption, filterText, ext));
+    std::unique_ptr<QFileDialog> dialog(setDialog(parent, caption, filterText, ext, "Save"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     const QFileInfo file(proposed);
@@ -92,7 +99,7 @@ QString AskSetFileToSave(QWidget* parent, const QString& caption, int filterText
         dialog->setDirectory(file.absolutePath());
         dialog->selectFile(file.fileName());
     } else {
-        dialog->setDirectory(DataFolder());
+        dialog->setDirectory(setFolder());
     }
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
     const QString chosen = dialog->selectedFiles().first();

@@ -34,9 +34,11 @@ QString DialogCaption(const QToolButton* button);
 // A warning with Yes and No (a deletion, a lost change): true for Yes.
 bool AskPoolWarning(const QString& text);
 
-// The open and save dialogs of a set file (filter: the language text, index 1). Load starts in
-// the user's data folder, where the set files live, with "*.<ext>"; save proposes `proposed` in
-// its folder, asks before overwriting and wants an existing folder. Empty when cancelled.
+// The open and save dialogs of a set file (filter: the language text, index 1), named
+// "OpenQ?sDlg"/"SaveQ?sDlg" after the extension. Load starts in the set files' folder (the
+// user's data folder + text 1067, or the data folder when that is missing) with "*.<ext>"; save
+// proposes `proposed` in its folder, asks before overwriting and wants an existing folder.
+// Empty when cancelled.
 QString AskSetFileToLoad(QWidget* parent, const QString& caption, int filterText, const QString& ext);
 QString AskSetFileToSave(QWidget* parent, const QString& caption, int filterText, const QString& ext, const QString& proposed);
 
