@@ -19,6 +19,7 @@
 #include "printing/LQExport.h"
 #include "printing/LQPrintJob.h"
 #include "shell/Main.h"
+#include "shell/ViewPrinting.h"
 
 namespace {
 
@@ -230,6 +231,8 @@ int printLayout(const TJob& job) {
         return kFailed;
     }
     applyResampling(job, printer->FilterIndex, printer->MaxResolution, printer->ResampleMode);
+    // The printer's colour profile from the user's printer-profile list, as in the window.
+    ChooseProfile(*printer, ReadPrinterProfileList());
     const std::unique_ptr<TLQTemplate> layout = loadLayout(job.Layout);
     if (!layout) return kFailed;
     const float width = layout->Page.Width, height = layout->Page.Height;

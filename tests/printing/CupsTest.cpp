@@ -15,12 +15,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <thread>
 
 #include "model/LQImageFiles.h"
 #include "model/LQMeasures.h"
+#include "platform/Files.h"
 #include "printing/LQCups.h"
+#include "printing/LQPrinters.h"
 #include "printing/LQPrintJob.h"
 #include "tests/model/PixelFixtures.h"
 #include "tests/printing/PrintingFixtures.h"
@@ -78,8 +81,9 @@ int pdfPages(const std::string& pdf) {
 }
 
 // Runs the program without a display.
-lqtest::CommandResult lumquil(const std::string& args) {
-    return lqtest::run("env -u DISPLAY -u QT_QPA_PLATFORM LUMQUIL_LANG=en " + lqtest::binaryDir() + "/bin/lumquil " + args);
+lqtest::CommandResult lumquil(const std::string& args, const std::string& environment = {}) {
+    return lqtest::run("env -u DISPLAY -u QT_QPA_PLATFORM LUMQUIL_LANG=en " + environment + " " + lqtest::binaryDir() +
+                       "/bin/lumquil " + args);
 }
 
 int jobOf(const std::string& output) {
@@ -154,6 +158,47 @@ TEST(Cups, APrintedLayoutArrivesAsThePdfTheExportShows) {
     RecordProperty("print_vs_export_psnr_db", std::to_string(db));
     std::printf("print through cups-pdf vs export: PSNR %.2f dB\n", db);
     EXPECT_GE(db, 35.0);
+}
+
+// The mean grey of a PNG's pixels.
+double meanGrey(const std::string& png) {
+    const QImage image(QString::fromStdString(png));
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) sum += qGray(image.pixel(x, y));
+    return image.isNull() ? -1 : sum / (double(image.width()) * image.height());
+}
+
+TEST(Cups, APrintFromTheCommandLineTakesThePrintersProfileFromTheUsersList) {
+    REQUIRE_CUPS();
+    const lqtest::TempDir dir;
+    const std::string layout = layoutOf(dir, "Abzüge/Ein Foto 10 x 15 randlos.qts");
+    // The user's data folder with a profile that brightens strongly, named for the queue.
+    const std::string dataHome = dir.file("data");
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataHome.c_str());
+    const std::string data = lqp::userDataFolder();
+    qputenv("XDG_DATA_HOME", oldDataHome);
+    std::filesystem::create_directories(data + "/profiles");
+    TLQProfile profile;
+    profile.SetBright(100);
+    ASSERT_TRUE(profile.SaveToFile(QString::fromStdString(data + "/profiles/strong.lqp")));
+
+    double grey[2] = {};
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "with the list" : "without");
+        std::ofstream(data + "/printer-profiles.txt") << (listed ? "# printer=profile\nLumquilPDF = profiles/strong.lqp\n" : "");
+        const auto printed = lumquil("--print " + sh(layout) + " --printer LumquilPDF --max-dpi 100", "XDG_DATA_HOME=" + sh(dataHome));
+        ASSERT_EQ(printed.exitCode, 0) << printed.output;
+        const std::string pdf = waitForPdf(kCopies, jobOf(printed.output));
+        ASSERT_FALSE(pdf.empty()) << printed.output;
+        const std::string png = dir.file(listed ? "listed" : "plain");
+        ASSERT_EQ(lqtest::run("pdftoppm -r 30 -png -singlefile " + sh(pdf) + " " + sh(png)).exitCode, 0);
+        grey[listed] = meanGrey(png + ".png");
+    }
+    std::printf("mean grey of the printed page: %.1f without the list, %.1f with it\n", grey[0], grey[1]);
+    EXPECT_GT(grey[0], 0);
+    EXPECT_GT(grey[1], grey[0] + 15);
 }
 
 TEST(Cups, CopiesAreTheDriversOrPagesOfOneDocument) {
