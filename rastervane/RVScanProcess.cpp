@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/Files.h"
@@ -25,6 +26,13 @@ using Clock = std::chrono::steady_clock;
 // An idle check for requests other than a scan: keep waiting until the deadline.
 std::function<bool()> until(Clock::time_point deadline) {
     return [deadline] { return Clock::now() < deadline; };
+}
+
+// Whether the user asked a SANE backend for its debugging output.
+bool SaneDebugAsked() {
+    for (char** variable = environ; *variable; ++variable)
+        if (std::strncmp(*variable, "SANE_DEBUG_", 11) == 0) return true;
+    return false;
 }
 
 }  // namespace
@@ -61,6 +69,11 @@ bool ScanProcess::Start() {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
+    // SANE's backends write their chatter (a network backend's failed broadcast, say) to the
+    // error output, where a user who started the program from a terminal takes it for the
+    // program's errors; the helper's own failures reach the program over the socket. Someone
+    // debugging a backend asks for its output with SANE_DEBUG_<backend> and then gets it.
+    if (!SaneDebugAsked()) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string path = HelperPath();
     char* argv[] = {const_cast<char*>("lumquil-scan"), nullptr};
     const int failed = ::posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);

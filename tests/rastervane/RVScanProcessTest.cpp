@@ -52,6 +52,25 @@ TEST_F(ScanHelper, AHelperThatCannotStartOrDiesGivesAnErrorAndNoDevices) {
     EXPECT_NE(error.find("stopped answering"), std::string::npos) << error;
 }
 
+TEST_F(ScanHelper, BackendChatterOnTheErrorOutputIsSilencedUnlessSaneDebuggingIsAsked) {
+    // The stand-in tells where its error output goes, then ends.
+    const std::string seen = folder.file("stderr-target");
+    standIn("readlink /proc/$$/fd/2 > " + lqtest::shellQuote(seen) + "; exit 3");
+    const auto targetWith = [&](const char* debug) {
+        if (debug) setenv("SANE_DEBUG_NET", debug, 1);
+        std::string error;
+        rv::ScanProcess::Devices(&error);
+        unsetenv("SANE_DEBUG_NET");
+        std::string target;
+        std::getline(std::ifstream(seen), target);
+        return target;
+    };
+    EXPECT_EQ(targetWith(nullptr), "/dev/null");
+    const std::string debugging = targetWith("3");
+    EXPECT_FALSE(debugging.empty());
+    EXPECT_NE(debugging, "/dev/null");
+}
+
 TEST_F(ScanHelper, AHelperThatDiesInTheMiddleOfAScanIsAnErrorNotACrash) {
     // Two progress reports, then the process is gone (it lives long enough to be asked).
     standIn(std::string(openAndApply) + R"(; printf 'P\005\000\000\000P\012\000\000\000' >&3; sleep 0.5; exit 1)");
