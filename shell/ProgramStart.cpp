@@ -50,7 +50,8 @@ private:
 
 }  // namespace
 
-int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfterMs) {
+int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfterMs,
+                  const std::function<void(TMainForm&)>& shown) {
     auto splash = std::make_unique<TSplashDlg>(QApplication::applicationVersion());
     splash->show();
     splash->repaint();
@@ -83,5 +84,6 @@ int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfter
     splash.reset();
     StartupMark::Install(mainForm);
     mainForm.show();  // the first show translates, reads the configuration, opens the layout
+    if (shown) QTimer::singleShot(0, &mainForm, [&mainForm, shown] { shown(mainForm); });
     return app.exec();
 }

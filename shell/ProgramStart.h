@@ -5,9 +5,14 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class QApplication;
+class TMainForm;
 
 // `arguments` are the command line's file arguments (options removed); the first ".qlt" among
 // them (in any case) is opened as a layout. `quitAfterMs` >= 0 ends the loop that many
-// milliseconds after the window was shown. Answers the loop's exit code.
-int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfterMs = -1);
+// milliseconds after the window was shown. `shown`, when given, runs once from the loop after the
+// first show (tools that drive the program for screenshots). Answers the loop's exit code.
+int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfterMs = -1,
+                  const std::function<void(TMainForm&)>& shown = {});

@@ -1,0 +1,114 @@
+// lqsteps: the program started as a user starts it, then led through the assistant's steps for
+// screenshots. Once the window is shown it goes to each step named, lets the window settle and
+// takes the X screen with ImageMagick's `import -window root` as OUTDIR/step-N.png; then it
+// switches to the modern control with its tool bars (OUTDIR/modern.png) and ends. Needs an X
+// display (Xvfb). A layout named on the command line opens in step 3, as in the program.
+//
+//   lqsteps OUTDIR [LAYOUT.qlt] [--lang CODE] [--steps 1,2,3,...] [--size WxH]
+//
+// Exit status: 0, 1 when a screenshot could not be taken, 2 usage.
+#include <QApplication>
+#include <QProcess>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdio>
+#include <memory>
+
+#include "lang/LQLang.h"
+#include "shell/Main.h"
+#include "shell/ProgramStart.h"
+
+namespace {
+
+// Leads the window through the steps, one screenshot each, from the event loop.
+class TStepTour : public QObject {
+public:
+    TStepTour(TMainForm& main, QString out, QList<int> steps, QSize size)
+        : FMain(main), FOut(std::move(out)), FSteps(std::move(steps)), FSize(size) {}
+
+    void Begin() {
+        FMain.setGeometry(QRect(QPoint(0, 0), FSize));
+        Next();
+    }
+
+private:
+    static constexpr int kSettleMs = 900;  // painting, thumbnails and the pool bar settle
+
+    void Next() {
+        if (FSteps.isEmpty()) {
+            if (!FModernDone) {
+                FModernDone = true;
+                FMain.ModernButton()->click();
+                later([this] { Take(QStringLiteral("modern")); });
+                return;
+            }
+            QApplication::exit(FFailed ? 1 : 0);
+            return;
+        }
+        const int step = FSteps.takeFirst();
+        FMain.ShowStep(step);
+        later([this, step] { Take(QStringLiteral("step-%1").arg(step)); });
+    }
+
+    void Take(const QString& name) {
+        const QString file = FOut + QLatin1Char('/') + name + QStringLiteral(".png");
+        const int code = QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+        std::printf("%s: step %d, %s\n", qPrintable(file), FMain.CurrentStep(), code == 0 ? "taken" : "FAILED");
+        std::fflush(stdout);
+        FFailed = FFailed || code != 0;
+        Next();
+    }
+
+    void later(std::function<void()> what) { QTimer::singleShot(kSettleMs, this, std::move(what)); }
+
+    TMainForm& FMain;
+    QString FOut;
+    QList<int> FSteps;
+    QSize FSize;
+    bool FModernDone = false;
+    bool FFailed = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Quorvex"));
+    QApplication::setApplicationName(kApplicationTitle);
+    QApplication::setApplicationDisplayName(kApplicationTitle);
+    QApplication::setApplicationVersion(QStringLiteral(LQ_VERSION));
+    QString out, language;
+    QStringList files;
+    QList<int> steps = {1, 2, 3, 4, 6, 8, 19, 20};
+    QSize size(1280, 1024);
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--lang" && hasValue) {
+            language = args[++i];
+        } else if (args[i] == "--steps" && hasValue) {
+            steps.clear();
+            for (const QString& step : args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts)) steps << step.toInt();
+        } else if (args[i] == "--size" && hasValue) {
+            const QStringList wh = args[++i].split(QLatin1Char('x'));
+            if (wh.size() == 2) size = QSize(wh[0].toInt(), wh[1].toInt());
+        } else if (!args[i].startsWith(QLatin1String("--")) && out.isEmpty()) {
+            out = args[i];
+        } else if (!args[i].startsWith(QLatin1String("--"))) {
+            files << args[i];
+        } else {
+            std::fputs("usage: lqsteps OUTDIR [LAYOUT.qlt] [--lang CODE] [--steps 1,2,3,...] [--size WxH]\n", stderr);
+            return 2;
+        }
+    }
+    if (out.isEmpty() || !LoadProgramLanguage(language)) return 2;
+    std::unique_ptr<TStepTour> tour;
+    const int result = RunMainWindow(app, files, -1, [&](TMainForm& main) {
+        tour = std::make_unique<TStepTour>(main, out, steps, size);
+        tour->Begin();
+    });
+    tour.reset();
+    FreeLanguageLibrary();
+    return result;
+}
