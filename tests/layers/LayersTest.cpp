@@ -2,6 +2,9 @@
 // targets is checked against the layers (docs/architecture.md).
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
+
 #include "tests/layers/LayerCheck.h"
 #include "tests/support/TestSupport.h"
 
@@ -75,6 +78,29 @@ TEST(Layers, EveryKindOfWrongDirectionIsFound) {
         "view/Vorlage.cpp:2 includes printing/LQPrinters.h: view may not use printing",
     };
     EXPECT_EQ(joined(expected), joined(lqlayers::Violations(tree.path(), manifest, lqlayers::ProgramRules())));
+}
+
+// The program and its libraries look for the project's shared libraries beside them and nowhere
+// else: an empty run-path entry means the current folder, from which a planted library would load.
+TEST(Layers, TheProgramsLibrariesAreFoundBesideItNeverInTheCurrentFolder) {
+    const std::string build = lqtest::binaryDir();
+    for (const char* file : {"bin/lumquil", "bin/lumquil-scan", "lib/liblqplatform.so", "lib/libVellum32.so", "lib/libQuadrant32.so"}) {
+        SCOPED_TRACE(file);
+        const auto dynamic = lqtest::run("readelf -d " + lqtest::shellQuote(build + "/" + file));
+        ASSERT_EQ(dynamic.exitCode, 0) << dynamic.output;
+        std::smatch m;
+        if (!std::regex_search(dynamic.output, m, std::regex(R"(R(UN)?PATH\)\s+Library r(un)?path: \[([^\]]*)\])"))) continue;
+        const std::string path = m[3];
+        std::stringstream entries(path);
+        std::string entry;
+        int count = 0;
+        while (std::getline(entries, entry, ':')) {
+            ++count;
+            EXPECT_EQ(entry.rfind("$ORIGIN", 0), 0u) << "run path " << path;
+        }
+        EXPECT_FALSE(path.empty() || path.back() == ':') << "run path " << path;
+        EXPECT_GE(count, 1);
+    }
 }
 
 }  // namespace
