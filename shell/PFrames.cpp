@@ -251,8 +251,17 @@ void TPFramesForm::PoolFrameTakeBtnClick(QObject* sender) {
     const TLQFrame* format = CurrentFormat();
     TLPreviewForm* preview = FLink.ShownPreview ? FLink.ShownPreview() : nullptr;
     if (!format || !preview) return;
+    TVorlage& view = preview->Preview();
     TBereich* target = sender != this ? preview->CurrentArea() : nullptr;
-    if (!target) target = preview->Preview().NewArea(format->Height + 0.1f, format->Width + 0.1f, 0, 0);
-    if (target && !target->IsTextArea()) target->ApplyFormat(format);
-    if (target) target->Invalidate();
+    if (target && target->IsTextArea()) {
+        target->Invalidate();  // a text area takes no format: nothing to undo
+        return;
+    }
+    // One undo step for the new area or the sized one, as a dropped format makes.
+    view.PushUndo();
+    if (!target) target = view.NewArea(format->Height + 0.1f, format->Width + 0.1f, 0, 0);
+    if (!target) return;
+    target->ApplyFormat(format);
+    target->Invalidate();
+    if (FLink.UpdateCommands) FLink.UpdateCommands();
 }
