@@ -45,6 +45,14 @@ QPushButton* button(QWidget* form, const char* name, int tag, const QString& tex
     return b;
 }
 
+// The preview picture of the slider and mirror steps; tagged for its hint only.
+QLabel* previewLabel(QWidget* form) {
+    auto* label = tagged(new QLabel(form), 313);
+    label->setObjectName("PreviewImage");
+    label->setToolTip(QStringLiteral("So wird das Bild aussehen, wenn Sie auf 'Fertig' klicken"));
+    return label;
+}
+
 // The preview of `dib` after `operation` (none: unchanged), as a picture twice its size.
 QImage previewAfter(TLQDib* dib, const std::function<bool(TLQDib&)>& operation) {
     if (!dib || !dib->HasPixels()) return {};
@@ -150,10 +158,7 @@ TSEffekt1Form::TSEffekt1Form(TLOnePicForm& view) : FView(view) {
         layout->addWidget(FLabels[std::size_t(i)]);
         connect(slider, &QScrollBar::valueChanged, this, [this, i] { sliderMoved(i); });
     }
-    FPreviewLabel = new QLabel(this);
-    FPreviewLabel->setObjectName("PreviewImage");
-    FPreviewLabel->setToolTip(QStringLiteral("So wird das Bild aussehen, wenn Sie auf 'Fertig' klicken"));
-    tagged(FPreviewLabel, 313);  // its hint only: the label shows a picture
+    FPreviewLabel = previewLabel(this);
     layout->addWidget(FPreviewLabel);
     layout->addWidget(button(this, "DoneBtn", kDoneTag, QStringLiteral("Fertig"), [this] { finish(); }));
     layout->addWidget(button(this, "CancelBtn", kCancelTag, QStringLiteral("Abbruch"), [this] { FView.ShowStep(10); }));
@@ -270,8 +275,7 @@ TSEffekt8Form::TSEffekt8Form(TLOnePicForm& view) : FView(view) {
     FVertical->setCheckable(true);
     layout->addWidget(FHorizontal);
     layout->addWidget(FVertical);
-    FPreviewLabel = new QLabel(this);
-    FPreviewLabel->setObjectName("PreviewImage");
+    FPreviewLabel = previewLabel(this);
     layout->addWidget(FPreviewLabel);
     layout->addWidget(button(this, "DoneBtn", kDoneTag, QStringLiteral("Fertig"), [this] {
         const bool h = FHorizontal->isChecked(), v = FVertical->isChecked();
