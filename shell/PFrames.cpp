@@ -45,12 +45,12 @@ TPFramesForm::TPFramesForm(TPoolStepLink link, QString* defaultSetFile, QWidget*
     FGrid->OnStartDrag = [this](int index) { StartDrag(index); };
 
     FBtnPanel = MakePoolButtons(this, {
-        {"LoadBtn", "Bildformate laden|", ToolIcon(QStringLiteral("bmopen")), [this] { LoadSet(); }},
-        {"SaveBtn", "Bildformate speichern|", ToolIcon(QStringLiteral("bmsave")), [this] { SaveSet(); }},
-        {"TurnBtn", "Bildformate drehen|", ToolIcon(QStringLiteral("rotate")), [this] { TurnFormats(); }},
-        {"AddBtn", "Bildformat hinzufügen|", ToolIcon(QStringLiteral("bmnew")), [this] { AddFormat(); }},
-        {"EditBtn", "Bildformat bearbeiten|", ToolIcon(QStringLiteral("bmedit")), [this] { EditFormat(); }},
-        {"DelBtn", "Bildformat löschen|", ToolIcon(QStringLiteral("bmdel")), [this] { DeleteFormat(); }},
+        {"LoadBtn", 350, "Bildformate laden|", ToolIcon(QStringLiteral("bmopen")), [this] { LoadSet(); }},
+        {"SaveBtn", 351, "Bildformate speichern|", ToolIcon(QStringLiteral("bmsave")), [this] { SaveSet(); }},
+        {"TurnBtn", 352, "Bildformate drehen|", ToolIcon(QStringLiteral("rotate")), [this] { TurnFormats(); }},
+        {"AddBtn", 353, "Bildformat hinzufügen|", ToolIcon(QStringLiteral("bmnew")), [this] { AddFormat(); }},
+        {"EditBtn", 354, "Bildformat bearbeiten|", ToolIcon(QStringLiteral("bmedit")), [this] { EditFormat(); }},
+        {"DelBtn", 355, "Bildformat löschen|", ToolIcon(QStringLiteral("bmdel")), [this] { DeleteFormat(); }},
     });
 
     FPopUp = new QMenu(this);

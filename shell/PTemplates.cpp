@@ -63,10 +63,10 @@ TPTemplatesForm::TPTemplatesForm(const TPoolStepLink& link, QWidget* parent) : Q
     FGrid->OnStartDrag = [this](int index) { StartDrag(index); };
 
     FButtons = MakePoolButtons(this, {
-        {"AddBtn", "Neue Layoutvorlage anlegen|", Glyph(10), [this] { NewTemplate(); }},
-        {"LoadBtn", "Layoutvorlage importieren |", Glyph(0), [this] { ImportTemplates(); }},
-        {"EditBtn", "Layoutvorlage bearbeiten |", Glyph(9), [this] { EditTemplate(); }},
-        {"DelBtn", "Layoutvorlage löschen |", Glyph(5), [this] { DeleteCurrent(); }},
+        {"AddBtn", 340, "Neue Layoutvorlage anlegen|", Glyph(10), [this] { NewTemplate(); }},
+        {"LoadBtn", 341, "Layoutvorlage importieren |", Glyph(0), [this] { ImportTemplates(); }},
+        {"EditBtn", 342, "Layoutvorlage bearbeiten |", Glyph(9), [this] { EditTemplate(); }},
+        {"DelBtn", 343, "Layoutvorlage löschen |", Glyph(5), [this] { DeleteCurrent(); }},
     });
     // The category tabs and their grid share one panel: the layout choice dialog borrows it.
     FTabsPanel = new QWidget(this);

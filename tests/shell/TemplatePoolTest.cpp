@@ -17,7 +17,12 @@
 
 #include "model/LQOptions.h"
 #include "printing/LQTmplPrint.h"
+#include "lang/LQLang.h"
+#include "shell/LQLangForm.h"
+#include "shell/PFrames.h"
+#include "shell/PPages.h"
 #include "shell/PTemplates.h"
+#include "shell/PText.h"
 #include "shell/SetPoolGrid.h"
 #include "shell/ULPrevDialogs.h"
 #include "tests/shell/ShellFixtures.h"
@@ -286,6 +291,51 @@ TEST_F(TemplatePool, TheLayoutChoiceDialogBorrowsTheCategoryTabsAndGivesThemBack
     EXPECT_EQ(tabsPanel->parentWidget(), dialog.PoolPanel());
     dialog.reject();
     EXPECT_EQ(tabsPanel->parentWidget(), pool);
+}
+
+// The set pools' tool button hints come from the catalog by tag, and so do the captions of
+// the dialogs the buttons open.
+class PoolButtonHints : public shellfixture::ShellTest {};
+
+TEST_F(PoolButtonHints, ComeFromTheCatalogInItsLanguage) {
+    for (const char* code : {"de", "en"}) {
+        SCOPED_TRACE(code);
+        UseLanguage(code);
+        QHash<int, QString> texts;
+        ASSERT_TRUE(ReadLanguageCatalog(shellfixture::catalog(code), texts));
+        QString framesFile, textFile;
+        TPTemplatesForm templates;
+        TPPagesForm pages;
+        TPFramesForm frames({}, &framesFile);
+        TPTextForm textPool({}, &textFile);
+        for (QWidget* pool : std::initializer_list<QWidget*>{&templates, &pages, &frames, &textPool}) {
+            const auto buttons = pool->findChild<QWidget*>(QStringLiteral("BtnPanel"))->findChildren<QToolButton*>();
+            ASSERT_FALSE(buttons.isEmpty()) << pool->objectName().toStdString();
+            for (const QToolButton* button : buttons) {
+                const std::string name = pool->objectName().toStdString() + "." + button->objectName().toStdString();
+                const int tag = button->property(kTagProperty).toInt();
+                ASSERT_GT(tag, 0) << name;
+                const QString hint = texts.value(HintId(tag));
+                EXPECT_FALSE(hint.isEmpty()) << name;
+                EXPECT_EQ(button->property("hint").toString(), hint) << name;
+                EXPECT_EQ(button->toolTip(), hint.section(QLatin1Char('|'), 0, 0).trimmed()) << name;
+            }
+        }
+    }
+    // In English the import dialog says so in its caption.
+    QString folder = QString::fromStdString(data.path().string());
+    QDir(folder).mkpath(QStringLiteral("Vorlagen/Urlaub"));
+    Options().TemplatesFolder = folder + QStringLiteral("/Vorlagen");
+    TPTemplatesForm templates;
+    templates.List().LoadFolder(Options().TemplatesFolder);
+    templates.RebuildTabs();
+    QString caption;
+    lqtest::whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        caption = dialog->windowTitle();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    templates.ImportTemplates();
+    EXPECT_EQ(caption, QStringLiteral("Import layout templates"));
 }
 
 TEST_F(TemplatePool, DeletingATemplateRemovesItsFile) {
