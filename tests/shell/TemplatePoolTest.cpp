@@ -295,7 +295,11 @@ TEST_F(TemplatePool, TheLayoutChoiceDialogBorrowsTheCategoryTabsAndGivesThemBack
 
 // The set pools' tool button hints come from the catalog by tag, and so do the captions of
 // the dialogs the buttons open.
-class PoolButtonHints : public shellfixture::ShellTest {};
+class PoolButtonHints : public shellfixture::ShellTest {
+protected:
+    // The dialog answerer's poller is deleted later: now, before the application goes.
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
 
 TEST_F(PoolButtonHints, ComeFromTheCatalogInItsLanguage) {
     for (const char* code : {"de", "en"}) {
