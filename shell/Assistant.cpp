@@ -12,6 +12,8 @@
 #include "model/LQOptions.h"
 #include "model/LQTmpl.h"
 #include "printing/LQPrintJob.h"
+#include "shell/Configuration.h"
+#include "shell/LQLangForm.h"
 #include "shell/Main.h"
 #include "shell/SDesign.h"
 #include "shell/SLayText.h"
@@ -30,11 +32,11 @@ namespace {
 // name typed without its extension takes the one of the chosen filter, else the other.
 QString askLayoutFile(TMainForm& main) {
     QString filter;
-    const QStringList filters = {QStringLiteral("Layouts (*.qlt)"), QStringLiteral("Layoutvorlagen (*.qts)")};
-    QString path = QFileDialog::getOpenFileName(&main, QString(), QFileInfo(main.LastLayoutPath()).absolutePath(),
-                                                filters.join(QStringLiteral(";;")), &filter);
+    const QStringList filters = QtNameFilters(LangString(1043));
+    QString path =
+        QFileDialog::getOpenFileName(&main, QString(), LastLayoutFolder(), filters.join(QStringLiteral(";;")), &filter);
     if (path.isEmpty() || QFileInfo(path).isFile()) return path;
-    const bool templates = filter == filters[1];
+    const bool templates = filters.size() > 1 && filter == filters[1];
     // Both orders are arrays of their own: a conditional between two initializer lists would
     // leave the loop running over a destroyed temporary.
     static constexpr const char* kTemplatesFirst[] = {".qts", ".qlt"};
@@ -72,6 +74,7 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
         if (!main.QuerySaveLayout()) return;
         const QString path = askLayoutFile(main);
         if (path.isEmpty() || !main.OnOpenLayoutFile || !main.OnOpenLayoutFile(path)) return;
+        RememberLayoutFolder(path);
         main.ShowTip(kMainFormTag);
         main.ShowStep(3);
     };

@@ -88,6 +88,10 @@ TSetPools InstallSetPools(TMainForm& main, TLPreviewForm& preview, const TAssist
     steps.Start->SelectedTemplate = [templates]() -> const TLQTemplate* { return templates->CurrentTemplate(); };
     preview.Link.DraggedTemplate = [templates] { return templates->DraggedTemplate(); };
     preview.Link.ReloadTemplatePool = [templates] { reloadTemplates(*templates, templates->Tabs()->currentIndex()); };
+    preview.Link.TemplateCategory = [templates] {
+        const TLQTemplatePage* category = templates->CurrentCategory();
+        return category ? category->Name : QString();
+    };
     // The connection outlives nothing: a main window made again (tests) leaves a null pointer.
     program.SettingsConnections.push_back([templates = QPointer<TPTemplatesForm>(templates)](TSettingsDlg& dialog) {
         if (!templates) return;

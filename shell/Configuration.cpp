@@ -222,6 +222,15 @@ void showText(const QString& text, lqp::MsgIcon icon) { lqp::showMessage(text.to
 
 // ---- Folders ----------------------------------------------------------------------------------
 
+QString LastLayoutFolder() {
+    const QString folder = Options().TemplatesDir;
+    return folder.isEmpty() ? DataFolder() + LangString(1059) : withSlash(folder);
+}
+
+void RememberLayoutFolder(const QString& layoutFile) {
+    if (!layoutFile.isEmpty()) Options().TemplatesDir = withSlash(QFileInfo(layoutFile).absolutePath());
+}
+
 QString DataFolder() { return withSlash(QString::fromStdString(lqp::userDataFolder())); }
 
 QString ShippedDataFolder() {

@@ -34,6 +34,13 @@ QString ShippedDataFolder();
 // the data folder cannot be made or a file cannot be copied.
 bool SeedDataFolder();
 
+// The last layout folder ("TemplatesDir"), with a trailing "/": the layout open dialogs, the
+// save dialog's layout and bitmap types and the template pool's import start there. Empty
+// (never read): data folder + language text 1059.
+QString LastLayoutFolder();
+// A layout file was opened or saved: its folder becomes the last layout folder.
+void RememberLayoutFolder(const QString& layoutFile);
+
 // A path as it is stored: relative to the data folder when it lies inside it.
 QString StoredPath(const QString& path);
 // A stored path made absolute: a relative one lies in the data folder.

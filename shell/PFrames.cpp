@@ -45,12 +45,12 @@ TPFramesForm::TPFramesForm(TPoolStepLink link, QString* defaultSetFile, QWidget*
     FGrid->OnStartDrag = [this](int index) { StartDrag(index); };
 
     FBtnPanel = MakePoolButtons(this, {
-        {"LoadBtn", "Bildformate laden|", ToolIcon(QStringLiteral("bmopen")), [this] { LoadSet(); }},
-        {"SaveBtn", "Bildformate speichern|", ToolIcon(QStringLiteral("bmsave")), [this] { SaveSet(); }},
-        {"TurnBtn", "Bildformate drehen|", ToolIcon(QStringLiteral("rotate")), [this] { TurnFormats(); }},
-        {"AddBtn", "Bildformat hinzufügen|", ToolIcon(QStringLiteral("bmnew")), [this] { AddFormat(); }},
-        {"EditBtn", "Bildformat bearbeiten|", ToolIcon(QStringLiteral("bmedit")), [this] { EditFormat(); }},
-        {"DelBtn", "Bildformat löschen|", ToolIcon(QStringLiteral("bmdel")), [this] { DeleteFormat(); }},
+        {"LoadBtn", 350, "Bildformate laden|", ToolIcon(QStringLiteral("bmopen")), [this] { LoadSet(); }},
+        {"SaveBtn", 351, "Bildformate speichern|", ToolIcon(QStringLiteral("bmsave")), [this] { SaveSet(); }},
+        {"TurnBtn", 352, "Bildformate drehen|", ToolIcon(QStringLiteral("rotate")), [this] { TurnFormats(); }},
+        {"AddBtn", 353, "Bildformat hinzufügen|", ToolIcon(QStringLiteral("bmnew")), [this] { AddFormat(); }},
+        {"EditBtn", 354, "Bildformat bearbeiten|", ToolIcon(QStringLiteral("bmedit")), [this] { EditFormat(); }},
+        {"DelBtn", 355, "Bildformat löschen|", ToolIcon(QStringLiteral("bmdel")), [this] { DeleteFormat(); }},
     });
 
     FPopUp = new QMenu(this);
@@ -251,8 +251,17 @@ void TPFramesForm::PoolFrameTakeBtnClick(QObject* sender) {
     const TLQFrame* format = CurrentFormat();
     TLPreviewForm* preview = FLink.ShownPreview ? FLink.ShownPreview() : nullptr;
     if (!format || !preview) return;
+    TVorlage& view = preview->Preview();
     TBereich* target = sender != this ? preview->CurrentArea() : nullptr;
-    if (!target) target = preview->Preview().NewArea(format->Height + 0.1f, format->Width + 0.1f, 0, 0);
-    if (target && !target->IsTextArea()) target->ApplyFormat(format);
-    if (target) target->Invalidate();
+    if (target && target->IsTextArea()) {
+        target->Invalidate();  // a text area takes no format: nothing to undo
+        return;
+    }
+    // One undo step for the new area or the sized one, as a dropped format makes.
+    view.PushUndo();
+    if (!target) target = view.NewArea(format->Height + 0.1f, format->Width + 0.1f, 0, 0);
+    if (!target) return;
+    target->ApplyFormat(format);
+    target->Invalidate();
+    if (FLink.UpdateCommands) FLink.UpdateCommands();
 }

@@ -84,12 +84,12 @@ TPPagesForm::TPPagesForm(const TPoolStepLink& link, QWidget* parent) : QWidget(p
     FGrid->OnStartDrag = [this](int index) { StartDrag(index); };
 
     FButtons = MakePoolButtons(this, {
-        {"LoadBtn", "Seitenformate laden |", Glyph(0), [this] { LoadSet(); }},
-        {"SaveBtn", "Seitenformate speichern |", Glyph(4), [this] { SaveSet(); }},
-        {"TurnBtn", "Seitenformate drehen |", ToolIcon(QStringLiteral("rotate")), [this] { Turn(); }},
-        {"AddBtn", "Seitenformat hinzufügen |", Glyph(10), [this] { AddPage(); }},
-        {"EditBtn", "Seitenformat bearbeiten |", Glyph(9), [this] { EditPage(); }},
-        {"DelBtn", "Seitenformat löschen |", Glyph(5), [this] { DeletePage(); }},
+        {"LoadBtn", 344, "Seitenformate laden |", Glyph(0), [this] { LoadSet(); }},
+        {"SaveBtn", 345, "Seitenformate speichern |", Glyph(4), [this] { SaveSet(); }},
+        {"TurnBtn", 346, "Seitenformate drehen |", ToolIcon(QStringLiteral("rotate")), [this] { Turn(); }},
+        {"AddBtn", 347, "Seitenformat hinzufügen |", Glyph(10), [this] { AddPage(); }},
+        {"EditBtn", 348, "Seitenformat bearbeiten |", Glyph(9), [this] { EditPage(); }},
+        {"DelBtn", 349, "Seitenformat löschen |", Glyph(5), [this] { DeletePage(); }},
     });
     LayOutPoolWindow(this, FTabs, FGrid, FButtons, 1);
 

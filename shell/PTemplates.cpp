@@ -6,17 +6,20 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QTabBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "lang/LQLang.h"
 #include "model/LQMeasures.h"
 #include "model/LQOptions.h"
 #include "platform/MessageSink.h"
 #include "printing/LQTmplPrint.h"
+#include "shell/Configuration.h"
 #include "shell/LQIcons.h"
 #include "shell/LQLangForm.h"
 #include "shell/SetPoolParts.h"
@@ -60,12 +63,24 @@ TPTemplatesForm::TPTemplatesForm(const TPoolStepLink& link, QWidget* parent) : Q
     FGrid->OnStartDrag = [this](int index) { StartDrag(index); };
 
     FButtons = MakePoolButtons(this, {
-        {"AddBtn", "Neue Layoutvorlage anlegen|", Glyph(10), [this] { NewTemplate(); }},
-        {"LoadBtn", "Layoutvorlage importieren |", Glyph(0), [this] { ImportTemplates(); }},
-        {"EditBtn", "Layoutvorlage bearbeiten |", Glyph(9), [this] { EditTemplate(); }},
-        {"DelBtn", "Layoutvorlage löschen |", Glyph(5), [this] { DeleteCurrent(); }},
+        {"AddBtn", 340, "Neue Layoutvorlage anlegen|", Glyph(10), [this] { NewTemplate(); }},
+        {"LoadBtn", 341, "Layoutvorlage importieren |", Glyph(0), [this] { ImportTemplates(); }},
+        {"EditBtn", 342, "Layoutvorlage bearbeiten |", Glyph(9), [this] { EditTemplate(); }},
+        {"DelBtn", 343, "Layoutvorlage löschen |", Glyph(5), [this] { DeleteCurrent(); }},
     });
-    LayOutPoolWindow(this, FTabs, FGrid, FButtons, 10);
+    // The category tabs and their grid share one panel: the layout choice dialog borrows it.
+    FTabsPanel = new QWidget(this);
+    FTabsPanel->setObjectName(QStringLiteral("PoolTmplTabsPanel"));
+    auto* tabsLayout = new QVBoxLayout(FTabsPanel);
+    tabsLayout->setContentsMargins(0, 0, 0, 0);
+    tabsLayout->setSpacing(0);
+    tabsLayout->addWidget(FTabs);
+    tabsLayout->addWidget(FGrid, 1);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 10);
+    layout->setSpacing(0);
+    layout->addWidget(FTabsPanel, 1);
+    layout->addWidget(FButtons);
 
     FPopUp = new QMenu(this);
     FPopUp->setObjectName(QStringLiteral("PoolTmplPopUp"));
@@ -217,7 +232,7 @@ void TPTemplatesForm::ShowTemplate() {
 
 void TPTemplatesForm::ImportTemplates() {
     if (!CurrentCategory()) return;
-    QFileDialog dialog(this, DialogCaption(Button("LoadBtn")), LastLayoutFolder ? LastLayoutFolder() : Options().SaveDir);
+    QFileDialog dialog(this, DialogCaption(Button("LoadBtn")), LastLayoutFolder());
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);

@@ -31,8 +31,6 @@ public:
     TPoolStepLink Link;
     // The main window's abort request, asked between the files of an import. Empty: never.
     std::function<bool()> AbortRequested;
-    // The folder the import dialog starts in. Empty: the remembered layout folder (SaveDir).
-    std::function<QString()> LastLayoutFolder;
 
     // The layout view the templates are shown in, edited and started from.
     void SetLayoutView(TVorlage* view) { FView = view; }
@@ -62,6 +60,8 @@ public:
     void DeleteCurrent();      // DelBtn, the Delete key: the template, or the empty category
 
     QTabBar* Tabs() const { return FTabs; }
+    // The category tabs with their grid, in one panel (the layout choice dialog borrows it).
+    QWidget* CategoryTabs() const { return FTabsPanel; }
     TSetPoolGrid* Grid() const { return FGrid; }
     QToolButton* Button(const char* name) const;
     QMenu* PoolTmplPopUp() const { return FPopUp; }
@@ -84,6 +84,7 @@ private:
     int FCurrent = -1;
     const TLQTemplate* FDragged = nullptr;
     TVorlage* FView = nullptr;
+    QWidget* FTabsPanel;
     QTabBar* FTabs;
     TSetPoolGrid* FGrid;
     QWidget* FButtons;

@@ -46,11 +46,11 @@ TPTextForm::TPTextForm(TPoolStepLink link, QString* defaultSetFile, QWidget* par
     FGrid->OnStartDrag = [this](int index) { StartDrag(index); };
 
     FBtnPanel = MakePoolButtons(this, {
-        {"LoadBtn", "Textvorlagen laden|", ToolIcon(QStringLiteral("bmopen")), [this] { LoadSet(); }},
-        {"SaveBtn", "Textvorlagen speichern|", ToolIcon(QStringLiteral("bmsave")), [this] { SaveSet(); }},
-        {"AddBtn", "Textvorlage hinzufügen|", ToolIcon(QStringLiteral("bmnew")), [this] { AddText(); }},
-        {"EditBtn", "Textvorlage umbenennen|", ToolIcon(QStringLiteral("bmedit")), [this] { RenameText(); }},
-        {"DelBtn", "Textvorlage löschen|", ToolIcon(QStringLiteral("bmdel")), [this] { DeleteText(); }},
+        {"LoadBtn", 356, "Textvorlagen laden|", ToolIcon(QStringLiteral("bmopen")), [this] { LoadSet(); }},
+        {"SaveBtn", 357, "Textvorlagen speichern|", ToolIcon(QStringLiteral("bmsave")), [this] { SaveSet(); }},
+        {"AddBtn", 358, "Textvorlage hinzufügen|", ToolIcon(QStringLiteral("bmnew")), [this] { AddText(); }},
+        {"EditBtn", 359, "Textvorlage umbenennen|", ToolIcon(QStringLiteral("bmedit")), [this] { RenameText(); }},
+        {"DelBtn", 360, "Textvorlage löschen|", ToolIcon(QStringLiteral("bmdel")), [this] { DeleteText(); }},
     });
 
     FPopUp = new QMenu(this);

@@ -12,12 +12,24 @@
 #include "imaging/LQDib.h"
 #include "lang/LQLang.h"
 #include "shell/LQEditRules.h"
+#include "shell/LQLangForm.h"
 #include "shell/ULOnePic.h"
 
 namespace {
 
-QLabel* headline(QWidget* form, const QString& text) {
-    auto* label = new QLabel(text, form);
+// "Undo", "Fertig" and "Abbruch" have one tag in every effect step.
+constexpr int kUndoTag = 309, kDoneTag = 311, kCancelTag = 312;
+
+// The captions carry their language tags (tags 300 to 331, docs/language-texts.md): the main
+// window translates the forms at its first show; the built-in texts are German.
+template <class Control>
+Control* tagged(Control* control, int tag) {
+    control->setProperty(kTagProperty, tag);
+    return control;
+}
+
+QLabel* headline(QWidget* form, int tag, const QString& text) {
+    auto* label = tagged(new QLabel(text, form), tag);
     label->setObjectName("Headline");
     QFont font = label->font();
     font.setBold(true);
@@ -26,11 +38,19 @@ QLabel* headline(QWidget* form, const QString& text) {
     return label;
 }
 
-QPushButton* button(QWidget* form, const char* name, const QString& text, std::function<void()> click) {
-    auto* b = new QPushButton(text, form);
+QPushButton* button(QWidget* form, const char* name, int tag, const QString& text, std::function<void()> click) {
+    auto* b = tagged(new QPushButton(text, form), tag);
     b->setObjectName(name);
     QObject::connect(b, &QPushButton::clicked, form, std::move(click));
     return b;
+}
+
+// The preview picture of the slider and mirror steps; tagged for its hint only.
+QLabel* previewLabel(QWidget* form) {
+    auto* label = tagged(new QLabel(form), 313);
+    label->setObjectName("PreviewImage");
+    label->setToolTip(QStringLiteral("So wird das Bild aussehen, wenn Sie auf 'Fertig' klicken"));
+    return label;
 }
 
 // The preview of `dib` after `operation` (none: unchanged), as a picture twice its size.
@@ -76,29 +96,30 @@ std::function<bool(TLQDib&)> SliderOperation(int step, int red, int middle, int 
 TSEffekt0Form::TSEffekt0Form(TLOnePicForm& view) : FView(view) {
     setObjectName("SEffekt0Form");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(headline(this, QStringLiteral("Effekte")));
+    layout->addWidget(headline(this, 300, QStringLiteral("Effekte")));
     auto* grid = new QGridLayout;
     const struct {
         const char* name;
+        int tag;
         const char* text;
         std::function<void()> click;
     } buttons[] = {
-        {"BrightBtn", "Helligkeit", [&view] { view.ShowStep(11); }},
-        {"ContrastBtn", "Kontrast", [&view] { view.ShowStep(12); }},
-        {"SharpBtn", "Schärfe", [&view] { view.ShowStep(13); }},
-        {"ColorBtn", "Farben", [&view] { view.ShowStep(14); }},
-        {"RedEyeBtn", "Korrigieren", [&view] { view.ShowStep(16); }},
-        {"MirrorBtn", "Spiegeln", [&view] { view.ShowStep(18); }},
-        {"GrayBtn", "Graustufen", [&view] { view.Graustufen(); }},
-        {"InvertBtn", "Invertieren", [&view] { view.Invertieren(); }},
-        {"UndoBtn", "Undo", [&view] { view.Undo(); }},
-        {"RestartBtn", "Neuanfang", [&view] { view.Neuanfang(); }},
-        {"DoneBtn", "Fertig", [&view] { view.Fertig(); }},
-        {"CancelBtn", "Abbruch", [&view] { view.Abbruch(); }},
+        {"BrightBtn", 301, "Helligkeit", [&view] { view.ShowStep(11); }},
+        {"ContrastBtn", 302, "Kontrast", [&view] { view.ShowStep(12); }},
+        {"SharpBtn", 303, "Schärfe", [&view] { view.ShowStep(13); }},
+        {"ColorBtn", 304, "Farben", [&view] { view.ShowStep(14); }},
+        {"RedEyeBtn", 305, "Korrigieren", [&view] { view.ShowStep(16); }},
+        {"MirrorBtn", 306, "Spiegeln", [&view] { view.ShowStep(18); }},
+        {"GrayBtn", 307, "Graustufen", [&view] { view.Graustufen(); }},
+        {"InvertBtn", 308, "Invertieren", [&view] { view.Invertieren(); }},
+        {"UndoBtn", kUndoTag, "Undo", [&view] { view.Undo(); }},
+        {"RestartBtn", 310, "Neuanfang", [&view] { view.Neuanfang(); }},
+        {"DoneBtn", kDoneTag, "Fertig", [&view] { view.Fertig(); }},
+        {"CancelBtn", kCancelTag, "Abbruch", [&view] { view.Abbruch(); }},
     };
     int i = 0;
     for (const auto& b : buttons) {
-        grid->addWidget(button(this, b.name, QString::fromUtf8(b.text), [this, click = b.click] {
+        grid->addWidget(button(this, b.name, b.tag, QString::fromUtf8(b.text), [this, click = b.click] {
                             click();
                             Refresh();
                         }),
@@ -122,7 +143,7 @@ void TSEffekt0Form::Refresh() {
 TSEffekt1Form::TSEffekt1Form(TLOnePicForm& view) : FView(view) {
     setObjectName("SEffekt1Form");
     auto* layout = new QVBoxLayout(this);
-    FHeadline = headline(this, {});
+    FHeadline = headline(this, 0, {});  // the step's headline, text 18330, 13650, 17870 or 16750
     layout->addWidget(FHeadline);
     for (int i = 0; i < 3; ++i) {
         auto* slider = new QScrollBar(Qt::Horizontal, this);
@@ -137,12 +158,10 @@ TSEffekt1Form::TSEffekt1Form(TLOnePicForm& view) : FView(view) {
         layout->addWidget(FLabels[std::size_t(i)]);
         connect(slider, &QScrollBar::valueChanged, this, [this, i] { sliderMoved(i); });
     }
-    FPreviewLabel = new QLabel(this);
-    FPreviewLabel->setObjectName("PreviewImage");
-    FPreviewLabel->setToolTip(QStringLiteral("So wird das Bild aussehen, wenn Sie auf 'Fertig' klicken"));
+    FPreviewLabel = previewLabel(this);
     layout->addWidget(FPreviewLabel);
-    layout->addWidget(button(this, "DoneBtn", QStringLiteral("Fertig"), [this] { finish(); }));
-    layout->addWidget(button(this, "CancelBtn", QStringLiteral("Abbruch"), [this] { FView.ShowStep(10); }));
+    layout->addWidget(button(this, "DoneBtn", kDoneTag, QStringLiteral("Fertig"), [this] { finish(); }));
+    layout->addWidget(button(this, "CancelBtn", kCancelTag, QStringLiteral("Abbruch"), [this] { FView.ShowStep(10); }));
     layout->addStretch(1);
 }
 
@@ -185,11 +204,11 @@ void TSEffekt1Form::finish() {
 TSEffekt6Form::TSEffekt6Form(TLOnePicForm& view) : FView(view) {
     setObjectName("SEffekt6Form");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(headline(this, QStringLiteral("Korrekturen")));
+    layout->addWidget(headline(this, 314, QStringLiteral("Korrekturen")));
     const char* names[] = {"AutoBtn", "BrushBtn", "PipetteBtn", "ZoomBtn"};
     const char* texts[] = {"Auto", "Pinsel", "Pipette", "Zoom"};
     for (int i = 0; i < 4; ++i) {
-        auto* tool = new QRadioButton(QString::fromUtf8(texts[i]), this);
+        auto* tool = tagged(new QRadioButton(QString::fromUtf8(texts[i]), this), 315 + i);
         tool->setObjectName(names[i]);
         FTools[std::size_t(i)] = tool;
         layout->addWidget(tool);
@@ -205,31 +224,36 @@ TSEffekt6Form::TSEffekt6Form(TLOnePicForm& view) : FView(view) {
     layout->addWidget(FSensitivityLabel);
     connect(FSensitivity, &QSlider::valueChanged, this, [this](int v) {
         TLOnePicForm::Sensitivity() = v;
-        FSensitivityLabel->setText(QStringLiteral("Empfindlichkeit (%1)").arg(v));
+        ShowSensitivity();
     });
     FColorPanel = new QLabel(this);
     FColorPanel->setObjectName("ColorPanel");
     FColorPanel->setFixedSize(40, 20);
     FColorPanel->setAutoFillBackground(true);
     layout->addWidget(FColorPanel);
-    layout->addWidget(button(this, "ColorBtn", QStringLiteral("Einstellen..."), [this] {
+    layout->addWidget(button(this, "ColorBtn", 319, QStringLiteral("Einstellen..."), [this] {
         const QColor c = QColorDialog::getColor(QColor(lqp::redOf(FView.ReplaceColor), lqp::greenOf(FView.ReplaceColor),
                                                        lqp::blueOf(FView.ReplaceColor)),
                                                 this);
         if (c.isValid()) FView.ReplaceColor = lqp::rgb(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
         ShowColor();
     }));
-    layout->addWidget(button(this, "UndoBtn", QStringLiteral("Undo"), [this] { FView.RedEyeUndo(); }));
-    layout->addWidget(button(this, "DoneBtn", QStringLiteral("Fertig"), [this] { FView.RedEyeFertig(); }));
-    layout->addWidget(button(this, "CancelBtn", QStringLiteral("Abbruch"), [this] { FView.RedEyeAbbruch(); }));
+    layout->addWidget(button(this, "UndoBtn", kUndoTag, QStringLiteral("Undo"), [this] { FView.RedEyeUndo(); }));
+    layout->addWidget(button(this, "DoneBtn", kDoneTag, QStringLiteral("Fertig"), [this] { FView.RedEyeFertig(); }));
+    layout->addWidget(button(this, "CancelBtn", kCancelTag, QStringLiteral("Abbruch"), [this] { FView.RedEyeAbbruch(); }));
     layout->addStretch(1);
 }
 
 void TSEffekt6Form::Enter() {
     FSensitivity->setValue(TLOnePicForm::Sensitivity());
-    FSensitivityLabel->setText(QStringLiteral("Empfindlichkeit (%1)").arg(TLOnePicForm::Sensitivity()));
+    ShowSensitivity();
     FTools[std::size_t(FView.Tool)]->setChecked(true);
     ShowColor();
+}
+
+// The sensitivity under its slider: text 1201 + " (" + value + ")".
+void TSEffekt6Form::ShowSensitivity() {
+    FSensitivityLabel->setText(QStringLiteral("%1 (%2)").arg(LangString(1201)).arg(TLOnePicForm::Sensitivity()));
 }
 
 void TSEffekt6Form::ShowColor() {
@@ -244,22 +268,21 @@ void TSEffekt6Form::ShowColor() {
 TSEffekt8Form::TSEffekt8Form(TLOnePicForm& view) : FView(view) {
     setObjectName("SEffekt8Form");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(headline(this, QStringLiteral("Spiegeln")));
-    FHorizontal = button(this, "HorzBtn", QStringLiteral("Horizontal"), [this] { RefreshPreview(); });
-    FVertical = button(this, "VertBtn", QStringLiteral("Vertikal"), [this] { RefreshPreview(); });
+    layout->addWidget(headline(this, 306, QStringLiteral("Spiegeln")));
+    FHorizontal = button(this, "HorzBtn", 320, QStringLiteral("Horizontal"), [this] { RefreshPreview(); });
+    FVertical = button(this, "VertBtn", 321, QStringLiteral("Vertikal"), [this] { RefreshPreview(); });
     FHorizontal->setCheckable(true);
     FVertical->setCheckable(true);
     layout->addWidget(FHorizontal);
     layout->addWidget(FVertical);
-    FPreviewLabel = new QLabel(this);
-    FPreviewLabel->setObjectName("PreviewImage");
+    FPreviewLabel = previewLabel(this);
     layout->addWidget(FPreviewLabel);
-    layout->addWidget(button(this, "DoneBtn", QStringLiteral("Fertig"), [this] {
+    layout->addWidget(button(this, "DoneBtn", kDoneTag, QStringLiteral("Fertig"), [this] {
         const bool h = FHorizontal->isChecked(), v = FVertical->isChecked();
         if (h || v) FView.ApplyEffect([h, v](TLQDib& dib) { return dib.Mirror(h, v); });
         FView.ShowStep(10);
     }));
-    layout->addWidget(button(this, "CancelBtn", QStringLiteral("Abbruch"), [this] { FView.ShowStep(10); }));
+    layout->addWidget(button(this, "CancelBtn", kCancelTag, QStringLiteral("Abbruch"), [this] { FView.ShowStep(10); }));
     layout->addStretch(1);
 }
 
@@ -282,19 +305,19 @@ void TSEffekt8Form::RefreshPreview() {
 TSEditImageForm::TSEditImageForm(TLOnePicForm& view) : FView(view) {
     setObjectName("SEditImageForm");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(headline(this, QStringLiteral("Bild zuschneiden")));
-    layout->addWidget(button(this, "TakeBtn", QStringLiteral("Auswahl"), [this] { FView.CutSelect(); }));
-    layout->addWidget(button(this, "CutBtn", QStringLiteral("Schneiden"), [this] { FView.Cut(); }));
-    layout->addWidget(button(this, "DeleteBtn", QStringLiteral("Löschen"), [this] { FView.CutDelete(); }));
+    layout->addWidget(headline(this, 322, QStringLiteral("Bild zuschneiden")));
+    layout->addWidget(button(this, "TakeBtn", 323, QStringLiteral("Auswahl"), [this] { FView.CutSelect(); }));
+    layout->addWidget(button(this, "CutBtn", 324, QStringLiteral("Schneiden"), [this] { FView.Cut(); }));
+    layout->addWidget(button(this, "DeleteBtn", 325, QStringLiteral("Löschen"), [this] { FView.CutDelete(); }));
     auto* grid = new QGridLayout;
-    grid->addWidget(moveButton("UpBtn", QStringLiteral("oben"), 0, -1, 0), 0, 1);
-    grid->addWidget(moveButton("LeftBtn", QStringLiteral("links"), -1, 0, 0), 1, 0);
-    grid->addWidget(moveButton("RightBtn", QStringLiteral("rechts"), 1, 0, 0), 1, 2);
-    grid->addWidget(moveButton("DownBtn", QStringLiteral("unten"), 0, 1, 0), 2, 1);
-    grid->addWidget(moveButton("BiggerBtn", QStringLiteral("größer"), 0, 0, 1), 3, 0);
-    grid->addWidget(moveButton("SmallerBtn", QStringLiteral("kleiner"), 0, 0, -1), 3, 2);
+    grid->addWidget(tagged(moveButton("UpBtn", QStringLiteral("oben"), 0, -1, 0), 326), 0, 1);
+    grid->addWidget(tagged(moveButton("LeftBtn", QStringLiteral("links"), -1, 0, 0), 327), 1, 0);
+    grid->addWidget(tagged(moveButton("RightBtn", QStringLiteral("rechts"), 1, 0, 0), 328), 1, 2);
+    grid->addWidget(tagged(moveButton("DownBtn", QStringLiteral("unten"), 0, 1, 0), 329), 2, 1);
+    grid->addWidget(tagged(moveButton("BiggerBtn", QStringLiteral("größer"), 0, 0, 1), 330), 3, 0);
+    grid->addWidget(tagged(moveButton("SmallerBtn", QStringLiteral("kleiner"), 0, 0, -1), 331), 3, 2);
     layout->addLayout(grid);
-    layout->addWidget(button(this, "CancelBtn", QStringLiteral("Abbruch"), [this] { FView.Abbruch(); }));
+    layout->addWidget(button(this, "CancelBtn", kCancelTag, QStringLiteral("Abbruch"), [this] { FView.Abbruch(); }));
     layout->addStretch(1);
     FrameState(false, false);
 }

@@ -58,6 +58,7 @@ class TSEffekt6Form : public QWidget {
 public:
     explicit TSEffekt6Form(TLOnePicForm& view);
     void Enter();
+    void ShowSensitivity();
     void ShowColor();
     QSlider* SensitivitySlider() const { return FSensitivity; }
     QRadioButton* ToolButton(int tool) const { return FTools[std::size_t(tool)]; }

@@ -24,9 +24,14 @@ QWidget* MakePoolButtons(QWidget* window, std::initializer_list<TPoolButton> but
     for (const TPoolButton& b : buttons) {
         auto* button = new QToolButton(panel);
         button->setObjectName(QString::fromUtf8(b.Name));
-        const QString hint = QString::fromUtf8(b.Hint);
+        button->setProperty(kTagProperty, b.Tag);
+        // The hint is read here, not by a later translation: the dialog captions come from it.
+        const QString translated = LangString(HintId(b.Tag));
+        const QString hint = translated.isEmpty() ? QString::fromUtf8(b.Hint) : translated;
         button->setProperty("hint", hint);
         button->setToolTip(hint.section(QLatin1Char('|'), 0, 0).trimmed());
+        const QString statusHint = hint.section(QLatin1Char('|'), 1).trimmed();
+        button->setStatusTip(statusHint.isEmpty() ? button->toolTip() : statusHint);
         button->setIcon(b.Icon);
         button->setFixedSize(26, 27);
         QObject::connect(button, &QToolButton::clicked, panel, b.Run);

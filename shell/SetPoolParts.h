@@ -17,6 +17,7 @@ class QWidget;
 
 struct TPoolButton {
     const char* Name;      // object name ("LoadBtn")
+    int Tag;               // language tag: the catalog's hint (tag × 10 + 10001) replaces Hint
     const char* Hint;      // "short|" or "short|long"; the dialogs it opens take the part before "|"
     QIcon Icon;
     std::function<void()> Run;

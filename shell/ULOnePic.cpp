@@ -24,6 +24,7 @@
 #include "platform/MessageSink.h"
 #include "shell/LQEditRules.h"
 #include "shell/Main.h"
+#include "shell/LQLangForm.h"
 #include "shell/SEffects.h"
 #include "view/ISHandle.h"
 
@@ -836,5 +837,12 @@ TLOnePicForm* InstallSinglePictureView(TMainForm& main, TOnePicHost& host) {
     main.AddFactsProvider([view](TCommandFacts& facts) {
         facts.EffectUndoEnabled = view->UndoOn() && view->UndoImage() && view->UndoImage()->HasPixels();
     });
+    // The step forms speak the catalog's language: translated with the main window's forms at
+    // its first show, or at once when it is up already.
+    for (QWidget* form : std::initializer_list<QWidget*>{view->OverviewForm(), view->SliderForm(), view->RedEyeForm(),
+                                                         view->MirrorForm(), view->CropForm()}) {
+        if (main.FirstShowDone()) TranslateForm(form);
+        else main.RegisterForm(form);
+    }
     return view;
 }

@@ -82,6 +82,7 @@ struct TPreviewShellLink {
     std::function<void(TLQTemplateArea&)> ResolveAreaImage;
     std::function<void()> RepaintPool;
     std::function<void()> ReloadTemplatePool;      // change 22
+    std::function<QString()> TemplateCategory;     // the template pool's category (the save dialog's template folder)
 
     // ---- the main window
     std::function<void(const QString&)> SetHint;   // the default hint text

@@ -10,6 +10,8 @@
 #include "model/LQLayoutSave.h"
 #include "model/LQOptions.h"
 #include "printing/LQPrintJob.h"
+#include "shell/Configuration.h"
+#include "shell/LQLangForm.h"
 #include "shell/LayoutSaveDialogs.h"
 #include "shell/Settings.h"
 #include "shell/Main.h"
@@ -45,7 +47,8 @@ TAreaFacts areaFacts(const TBereich& area) {
 // The save command: the "Layout speichern" dialog (or, for `path`, that file directly), then
 // the layout, template or bitmap written. True when it was written (or, saving on a thread,
 // once the save started).
-bool SaveLayoutAs(TMainForm& main, TVorlage& view, QString path) {
+bool SaveLayoutAs(TMainForm& main, TLPreviewForm& preview, QString path) {
+    TVorlage& view = preview.Preview();
     if (!view.HasTemplate()) return false;
     TLQTemplate& layout = view.Template();
     int type = TSaveLayoutDlg::Layout;
@@ -54,8 +57,9 @@ bool SaveLayoutAs(TMainForm& main, TVorlage& view, QString path) {
     if (path.isEmpty()) {
         TSaveLayoutDlg dialog(&main);
         dialog.setWindowModality(Qt::ApplicationModal);
-        dialog.LayoutFolder = Options().SaveDir.isEmpty() ? QFileInfo(main.LastLayoutPath()).absolutePath() : Options().SaveDir;
+        dialog.LayoutFolder = LastLayoutFolder();
         dialog.TemplateRoot = Options().TemplatesFolder;
+        if (preview.Link.TemplateCategory) dialog.Category = preview.Link.TemplateCategory();
         dialog.OnOptions = [&dialog] { ShowSettings(TSettingsDlg::Saving, &dialog); };
         if (!IsUnnamedLayout(layout.FileName)) dialog.SetFileName(QFileInfo(layout.FileName).fileName());
         if (!dialog.Execute()) return false;
@@ -70,12 +74,17 @@ bool SaveLayoutAs(TMainForm& main, TVorlage& view, QString path) {
     }
     const TLQPrinterSetup& printer = ApplicationPrinter();
     RecordPrinter(layout, printer.PrinterName.isEmpty() ? QPrinterInfo::defaultPrinterName() : printer.PrinterName, printer.PageSize);
-    if (type == TSaveLayoutDlg::Bitmap) return view.ExportBitmap(path, dpi);
+    if (type == TSaveLayoutDlg::Bitmap) {
+        if (!view.ExportBitmap(path, dpi)) return false;
+        RememberLayoutFolder(path);
+        return true;
+    }
 
     const int imageMode = type == TSaveLayoutDlg::Template ? (saveImages ? 2 : 0) : Options().SaveImageMode();
     Options().SaveDir = QFileInfo(path).absolutePath();
     if (!view.Save(path, imageMode, {})) return false;
     layout.FileName = path;
+    if (type == TSaveLayoutDlg::Layout) RememberLayoutFolder(path);
     main.SetLastLayoutPath(path);
     main.FileHistory().AddFile(path);
     main.SetStatusText(LangString(1049));
@@ -200,11 +209,11 @@ void InstallLayoutPreview(TMainForm& main, TLPreviewForm& preview) {
     };
     main.OnOpenLayoutFile = open;
     // Leaving a modified layout asks first; "&Speichern" there counts only when it was saved.
-    main.OnQuerySaveLayout = [&main, &view] {
+    main.OnQuerySaveLayout = [&main, &preview, &view] {
         if (!view.HasTemplate() || !view.Modified()) return true;
         switch (TDlgQuestSaveTemp(&main)) {
         case 1: return true;
-        case 4: return SaveLayoutAs(main, view, {});
+        case 4: return SaveLayoutAs(main, preview, {});
         default: return false;
         }
     };
@@ -215,16 +224,16 @@ void InstallLayoutPreview(TMainForm& main, TLPreviewForm& preview) {
         preview.ShowForStep(main.CurrentStep());
     });
     // "&Speichern" writes a named layout under its name; an unnamed one asks for the name.
-    set(C::FileSave, [&main, &view] {
+    set(C::FileSave, [&main, &preview, &view] {
         const QString name = view.HasTemplate() ? view.Template().FileName : QString();
-        SaveLayoutAs(main, view, IsUnnamedLayout(name) || name.isEmpty() || !LayoutFileKindOf(name) ? QString() : name);
+        SaveLayoutAs(main, preview, IsUnnamedLayout(name) || name.isEmpty() || !LayoutFileKindOf(name) ? QString() : name);
     });
-    set(C::FileSaveAs, [&main, &view] { SaveLayoutAs(main, view, {}); });
+    set(C::FileSaveAs, [&main, &preview] { SaveLayoutAs(main, preview, {}); });
     set(C::FileOpen, [&main, open] {
         if (!main.OnQuerySaveLayout()) return;
-        const QString path = QFileDialog::getOpenFileName(&main, QString(), main.LastLayoutPath(),
-                                                          QStringLiteral("Layouts (*.qlt);;Layoutvorlagen (*.qts)"));
-        open(path);
+        const QString path = QFileDialog::getOpenFileName(&main, QString(), LastLayoutFolder(),
+                                                          QtNameFilters(LangString(1043)).join(QStringLiteral(";;")));
+        if (open(path)) RememberLayoutFolder(path);
     });
     main.UpdateCommands();
 }

@@ -1,5 +1,7 @@
 #include "shell/ULPrevDialogs.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -37,25 +39,53 @@ TChooseLayoutDlg::TChooseLayoutDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
 }
 
+namespace {
+
+// The box layout below `layout` that holds `widget` directly, with its index there.
+std::pair<QBoxLayout*, int> boxHolding(QLayout* layout, QWidget* widget) {
+    if (!layout) return {nullptr, -1};
+    if (auto* box = qobject_cast<QBoxLayout*>(layout); box && box->indexOf(widget) >= 0) return {box, box->indexOf(widget)};
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto found = boxHolding(layout->itemAt(i)->layout(), widget); found.first) return found;
+    return {nullptr, -1};
+}
+
+}  // namespace
+
 void TChooseLayoutDlg::showEvent(QShowEvent* event) {
-    if (FPool && FPool->parentWidget() != FPanel) {
-        FPoolParent = FPool->parentWidget();
-        FPoolBounds = FPool->geometry();
-        FPanelLayout->addWidget(FPool);
-        FPool->show();
-    }
+    Borrow();
     if (OnShowPreview) OnShowPreview();
     QDialog::showEvent(event);
 }
 
 void TChooseLayoutDlg::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
-    if (FPool && FPool->parentWidget() == FPanel) {
-        FPanelLayout->removeWidget(FPool);
-        FPool->setParent(FPoolParent);
+    GiveBack();
+}
+
+void TChooseLayoutDlg::Borrow() {
+    if (!FPool || FPool->parentWidget() == FPanel) return;
+    FPoolParent = FPool->parentWidget();
+    FPoolBounds = FPool->geometry();
+    FPoolHidden = FPool->isHidden();
+    const auto [box, index] = boxHolding(FPoolParent ? FPoolParent->layout() : nullptr, FPool);
+    FPoolLayout = box;
+    FPoolIndex = index;
+    FPoolStretch = box ? box->stretch(index) : 0;
+    FPanelLayout->addWidget(FPool, 1);
+    FPool->show();
+}
+
+void TChooseLayoutDlg::GiveBack() {
+    if (!FPool || FPool->parentWidget() != FPanel) return;
+    FPanelLayout->removeWidget(FPool);
+    FPool->setParent(FPoolParent);
+    if (FPoolLayout && FPoolParent) {
+        FPoolLayout->insertWidget(std::min(FPoolIndex, FPoolLayout->count()), FPool, FPoolStretch);
+    } else {
         FPool->setGeometry(FPoolBounds);
-        if (FPoolParent) FPool->show();
     }
+    FPool->setVisible(FPoolParent && !FPoolHidden);
 }
 
 // ---- TSaveLayoutDlg -------------------------------------------------------------------------

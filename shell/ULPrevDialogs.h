@@ -8,18 +8,22 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QCheckBox;
 class QFileDialog;
 class QLineEdit;
 class QSpinBox;
 class QVBoxLayout;
 
-// "Layoutvorlage auswählen": while shown it borrows the template pool's category tabs into its
-// panel and gives them back, where they were, when it is hidden.
+// "Layoutvorlage auswählen": while shown it borrows the template pool's category tabs with
+// their grid (`TPTemplatesForm::CategoryTabs`) into its panel, filling it, and gives them back
+// when it is hidden: into the place in their window's layout they came from, or, outside a
+// layout, with their old bounds. The template chosen is the pool's current template.
 class TChooseLayoutDlg : public QDialog {
 public:
     explicit TChooseLayoutDlg(QWidget* parent = nullptr);
     void SetPoolWidget(QWidget* pool) { FPool = pool; }
+    QWidget* PoolPanel() const { return FPanel; }
     std::function<void()> OnShowPreview;  // the layout preview is made visible
     std::function<void()> OnHelp;
 
@@ -28,11 +32,18 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void Borrow();
+    void GiveBack();
+
     QWidget* FPanel = nullptr;
     QVBoxLayout* FPanelLayout = nullptr;
     QPointer<QWidget> FPool;
     QPointer<QWidget> FPoolParent;
     QRect FPoolBounds;
+    bool FPoolHidden = false;
+    // The box layout the pool widget sat in, its place and stretch there (none: placed by bounds).
+    QPointer<QBoxLayout> FPoolLayout;
+    int FPoolIndex = -1, FPoolStretch = 0;
 };
 
 // "Datei speichern" with three types: 1 layout (".qlt"), 2 template (".qts"), 3 bitmap

@@ -631,10 +631,24 @@ TEST_F(AssistantPools, AFormatAssignedInTheArrangeStepSizesTheAreaOrMakesOne) {
     const TLQFrame* format = frames->CurrentFormat();
     ASSERT_NE(format, nullptr);
     ASSERT_TRUE(main().Action(C::LayoutAssign)->isEnabled());
+    struct { float cellWidth, cellHeight, width, height; int cols; } was = {
+        image->TmplArea().CellWidth, image->TmplArea().CellHeight, image->TmplArea().Width, image->TmplArea().Height,
+        image->TmplArea().Cols};
     ASSERT_TRUE(main().ExecuteCommand(C::LayoutAssign));  // "Objekt zu&weisen"
     EXPECT_FLOAT_EQ(image->TmplArea().CellWidth, format->Width);
     EXPECT_FLOAT_EQ(image->TmplArea().CellHeight, format->Height);
-    // With no current area the format makes a new area of its size.
+    // The assignment is one undo step: "&Rückgängig" gives the area its measures back.
+    main().UpdateCommands();
+    ASSERT_TRUE(main().Action(C::EditUndo)->isEnabled());
+    ASSERT_TRUE(main().ExecuteCommand(C::EditUndo));
+    ASSERT_EQ(view().AreaCount(), 1);
+    const TLQTemplateArea& undone = view().AreaControl(0)->TmplArea();
+    EXPECT_FLOAT_EQ(undone.CellWidth, was.cellWidth);
+    EXPECT_FLOAT_EQ(undone.CellHeight, was.cellHeight);
+    EXPECT_FLOAT_EQ(undone.Width, was.width);
+    EXPECT_FLOAT_EQ(undone.Height, was.height);
+    EXPECT_EQ(undone.Cols, was.cols);
+    // With no current area the format makes a new area of its size; undo takes it away again.
     view().Selector().Clear();
     const int before = view().AreaCount();
     clickCell(frames->Grid(), 0);
@@ -643,6 +657,8 @@ TEST_F(AssistantPools, AFormatAssignedInTheArrangeStepSizesTheAreaOrMakesOne) {
     QTest::keyClick(frames->Grid()->viewport(), Qt::Key_Return);  // Enter presses "Auswahl"
     ASSERT_EQ(view().AreaCount(), before + 1);
     EXPECT_FLOAT_EQ(view().AreaControl(before)->TmplArea().CellWidth, first->Width);
+    ASSERT_TRUE(main().ExecuteCommand(C::EditUndo));
+    EXPECT_EQ(view().AreaCount(), before);
 }
 
 TEST_F(AssistantPools, UnderModernControlTheTextAndFormatPoolsSitInThePoolBarTabsAndGoBackToTheirSlot) {

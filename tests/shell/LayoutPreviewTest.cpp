@@ -27,6 +27,7 @@
 #include "shell/ULPrevDialogs.h"
 #include "tests/model/PixelFixtures.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/ModalWindows.h"
 #include "view/Bereich.h"
 #include "view/Rahmen.h"
 
@@ -580,8 +581,12 @@ TEST_F(PreviewInMainWindow, SaveAsFromTheMenuWritesTheLayoutWithItsPictureAndItO
     TLPreviewForm preview;
     ASSERT_NO_FATAL_FAILURE(NewPage(main, preview));
     TVorlage& view = preview.Preview();
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
+    QTemporaryDir folder, lastFolder;
+    ASSERT_TRUE(folder.isValid() && lastFolder.isValid());
+    // The save and open dialogs start in the last layout folder; a layout saved or opened
+    // elsewhere makes its folder the last one.
+    Options().TemplatesDir = lastFolder.path() + QLatin1Char('/');
+    QString saveStartedIn, openStartedIn;
     // A picture no file holds yet: the save writes it beside the layout.
     const QString picture = folder.filePath(QStringLiteral("strand.png"));
     TBereich* area = view.NewArea(8, 10, 2, 2);
@@ -592,13 +597,14 @@ TEST_F(PreviewInMainWindow, SaveAsFromTheMenuWritesTheLayoutWithItsPictureAndItO
     ASSERT_TRUE(view.Modified());
 
     const QString path = folder.filePath(QStringLiteral("Urlaub.qlt"));
-    QTimer::singleShot(0, [path, &folder] {
+    QTimer::singleShot(0, [path, &folder, &saveStartedIn] {
         QWidget* modal = QApplication::activeModalWidget();
         auto* dialog = dynamic_cast<TSaveLayoutDlg*>(modal);
         if (!dialog && modal) modal->close();
         ASSERT_NE(dialog, nullptr) << (modal ? modal->metaObject()->className() : "none");
         auto* name = dialog->FileDialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
+        saveStartedIn = dialog->FileDialog()->directory().canonicalPath();
         dialog->FileDialog()->setDirectory(folder.path());
         name->setFocus();
         name->selectAll();
@@ -616,14 +622,25 @@ TEST_F(PreviewInMainWindow, SaveAsFromTheMenuWritesTheLayoutWithItsPictureAndItO
     EXPECT_FALSE(view.Modified());
     EXPECT_EQ(view.Template().FileName, path);
     EXPECT_EQ(main.LastLayoutPath(), path);
+    EXPECT_EQ(saveStartedIn, QDir(lastFolder.path()).canonicalPath());
+    EXPECT_EQ(Options().TemplatesDir, folder.path() + QLatin1Char('/'));
     main.UpdateCommands();
     EXPECT_FALSE(main.Action(TMainCommand::FileSave)->isEnabled());
 
-    // Opened again: the area refers to the picture file the save wrote, with its pixels.
+    // Opened again through "&Öffnen...": the area refers to the picture file the save wrote,
+    // with its pixels.
+    Options().TemplatesDir = lastFolder.path() + QLatin1Char('/');
     ASSERT_TRUE(main.ExecuteCommand(TMainCommand::FileNew));
     ASSERT_EQ(view.AreaCount(), 0);
-    ASSERT_TRUE(main.OnOpenLayoutFile(path));
+    lqtest::whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        openStartedIn = dialog->directory().canonicalPath();
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ASSERT_TRUE(main.ExecuteCommand(TMainCommand::FileOpen));
     ASSERT_EQ(view.AreaCount(), 1);
+    EXPECT_EQ(openStartedIn, QDir(lastFolder.path()).canonicalPath());
+    EXPECT_EQ(Options().TemplatesDir, folder.path() + QLatin1Char('/'));
     const QString stored = view.Template().Area(0).ImageFileName(nullptr);
     ASSERT_FALSE(stored.isEmpty());
     const QImage written(stored);

@@ -21,7 +21,9 @@
 #include "imaging/LQDib.h"
 #include "model/LQOptions.h"
 #include "platform/MessageSink.h"
+#include "lang/LQLang.h"
 #include "shell/LQEditRules.h"
+#include "shell/LQLangForm.h"
 #include "shell/SEffects.h"
 #include "shell/ULOnePic.h"
 #include "tests/shell/OnePicFixture.h"
@@ -533,6 +535,81 @@ TEST_F(OnePic, ZoomToolZoomsAroundThePointAndRightClickFits) {
     EXPECT_NEAR(middle / view->Zoom(), 150, 6);
     QTest::mouseClick(view->PicBox(), Qt::RightButton, {}, QPoint(10, 10));
     EXPECT_TRUE(view->FitToWindow());
+}
+
+// ---- the effect steps' texts
+
+// The five step forms of the view.
+std::vector<QWidget*> stepForms(TLOnePicForm& view) {
+    return {view.OverviewForm(), view.SliderForm(), view.RedEyeForm(), view.MirrorForm(), view.CropForm()};
+}
+
+// Every tagged control of the effect steps has its caption (or, for the picture-only preview,
+// its hint) in both shipped catalogs, and the German one is the built-in text, so German
+// users see what the forms were designed with.
+TEST_F(OnePic, EveryTaggedControlOfTheEffectStepsHasItsTextInBothCatalogs) {
+    QHash<int, QString> de, en;
+    const QString lang = QString::fromStdString(lqtest::sourceDir()) + QStringLiteral("/lang/");
+    ASSERT_TRUE(ReadLanguageCatalog(lang + QStringLiteral("de.lang"), de));
+    ASSERT_TRUE(ReadLanguageCatalog(lang + QStringLiteral("en.lang"), en));
+    for (QWidget* form : stepForms(*view)) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        int tagged = 0;
+        for (QWidget* control : form->findChildren<QWidget*>()) {
+            const int tag = control->property(kTagProperty).toInt();
+            if (tag <= 0) continue;
+            ++tagged;
+            const std::string name = control->objectName().toStdString();
+            const QString text = control->property("text").toString();
+            const int id = text.isEmpty() ? HintId(tag) : CaptionId(tag);
+            EXPECT_EQ(de.value(id), text.isEmpty() ? control->toolTip() : text) << name << " tag " << tag;
+            EXPECT_FALSE(en.value(id).isEmpty()) << name << " tag " << tag;
+        }
+        EXPECT_GT(tagged, 0);
+    }
+}
+
+class OnePicInEnglish : public OnePic {
+protected:
+    const char* language() const override { return "en"; }
+};
+
+TEST_F(OnePicInEnglish, TheEffectStepsSpeakTheCatalogsLanguage) {
+    const auto text = [](QWidget* form, const char* name) {
+        auto* control = form->findChild<QWidget*>(QString::fromLatin1(name));
+        return control ? control->property("text").toString() : QStringLiteral("(missing)");
+    };
+    // Installed into a window that is up already: translated at once.
+    open(gradient(120, 90), 10);
+    EXPECT_EQ(text(view->OverviewForm(), "Headline"), QStringLiteral("Effects"));
+    EXPECT_EQ(text(view->OverviewForm(), "BrightBtn"), QStringLiteral("Brightness"));
+    EXPECT_EQ(text(view->OverviewForm(), "GrayBtn"), QStringLiteral("Greyscale"));
+    EXPECT_EQ(text(view->OverviewForm(), "RestartBtn"), QStringLiteral("Start over"));
+    click(view->OverviewForm(), "BrightBtn");
+    EXPECT_EQ(text(view->SliderForm(), "Headline"), QStringLiteral("Adjust brightness"));
+    EXPECT_EQ(text(view->SliderForm(), "DoneBtn"), QStringLiteral("Done"));
+    EXPECT_EQ(view->SliderForm()->findChild<QWidget*>(QStringLiteral("PreviewImage"))->toolTip(),
+              QStringLiteral("This is how the picture will look when you click 'Done'"));
+    click(view->SliderForm(), "CancelBtn");
+    click(view->OverviewForm(), "RedEyeBtn");
+    EXPECT_EQ(text(view->RedEyeForm(), "Headline"), QStringLiteral("Corrections"));
+    EXPECT_EQ(text(view->RedEyeForm(), "BrushBtn"), QStringLiteral("Brush"));
+    bool sensitivityShown = false;
+    for (QLabel* label : view->RedEyeForm()->findChildren<QLabel*>())
+        sensitivityShown = sensitivityShown || label->text() == QStringLiteral("Sensitivity (150)");
+    EXPECT_TRUE(sensitivityShown);
+    EXPECT_EQ(text(view->CropForm(), "UpBtn"), QStringLiteral("up"));
+    EXPECT_EQ(text(view->MirrorForm(), "VertBtn"), QStringLiteral("Vertical"));
+
+    // Installed before the window's first show: translated with its forms then.
+    TestHost secondHost;  // outlives the window whose view uses it
+    TMainForm second;
+    TLOnePicForm* early = InstallSinglePictureView(second, secondHost);
+    EXPECT_EQ(text(early->OverviewForm(), "BrightBtn"), QStringLiteral("Helligkeit"));
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    EXPECT_EQ(text(early->OverviewForm(), "BrightBtn"), QStringLiteral("Brightness"));
+    EXPECT_EQ(text(early->CropForm(), "Headline"), QStringLiteral("Crop the picture"));
 }
 
 }  // namespace

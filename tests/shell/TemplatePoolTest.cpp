@@ -4,6 +4,7 @@
 // category (its folder) — through mouse and key events on the real widgets, offscreen.
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -16,8 +17,14 @@
 
 #include "model/LQOptions.h"
 #include "printing/LQTmplPrint.h"
+#include "lang/LQLang.h"
+#include "shell/LQLangForm.h"
+#include "shell/PFrames.h"
+#include "shell/PPages.h"
 #include "shell/PTemplates.h"
+#include "shell/PText.h"
 #include "shell/SetPoolGrid.h"
+#include "shell/ULPrevDialogs.h"
 #include "tests/shell/ShellFixtures.h"
 #include "tests/support/ModalWindows.h"
 #include "view/Vorlage.h"
@@ -225,6 +232,114 @@ TEST_F(TemplatePool, ImportWritesTheFirstFreeNameAndKeepsTheTab) {
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(tabs().tabText(tabs().currentIndex()), QStringLiteral("Urlaub"));
     EXPECT_EQ(grid().Count(), 3);
+}
+
+TEST_F(TemplatePool, TheImportDialogStartsInTheLastLayoutFolder) {
+    lqtest::TempDir layouts;
+    Options().TemplatesDir = QString::fromStdString(layouts.path().string()) + QLatin1Char('/');
+    QString startedIn;
+    lqtest::whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        startedIn = dialog->directory().canonicalPath();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    QTest::mouseClick(pool->Button("LoadBtn"), Qt::LeftButton);
+    EXPECT_EQ(startedIn, QDir(Options().TemplatesDir).canonicalPath());
+}
+
+TEST_F(TemplatePool, TheLayoutChoiceDialogBorrowsTheCategoryTabsAndGivesThemBack) {
+    QWidget* tabsPanel = pool->CategoryTabs();
+    const QRect home = tabsPanel->geometry();
+    TChooseLayoutDlg dialog;
+    int previews = 0;
+    dialog.OnShowPreview = [&] { ++previews; };
+    dialog.SetPoolWidget(tabsPanel);
+    dialog.resize(480, 400);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+
+    // The tabs with their grid fill the dialog's panel; the pool's buttons stay at home.
+    EXPECT_EQ(tabsPanel->parentWidget(), dialog.PoolPanel());
+    EXPECT_EQ(tabsPanel->geometry(), dialog.PoolPanel()->rect());
+    EXPECT_TRUE(grid().isVisible());
+    EXPECT_EQ(dialog.findChild<QToolButton*>(QStringLiteral("AddBtn")), nullptr);
+    EXPECT_EQ(previews, 1);
+    // Choosing in the dialog is choosing in the pool.
+    clickTab(categoryIndex("Urlaub"));
+    clickCell(1);
+    const TLQTemplatePage* urlaub = pool->CurrentCategory();
+    ASSERT_NE(urlaub, nullptr);
+    ASSERT_EQ(urlaub->Name, QStringLiteral("Urlaub"));
+    const TLQTemplate* chosen = urlaub->Templates[1].get();
+    EXPECT_EQ(pool->CurrentTemplate(), chosen);
+    QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+
+    // Back in the pool window, in its layout again: it keeps its place and follows the window.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabsPanel->parentWidget(), pool);
+    EXPECT_TRUE(tabsPanel->isVisible());
+    EXPECT_EQ(tabsPanel->geometry(), home);
+    pool->resize(pool->width() + 140, pool->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabsPanel->width(), home.width() + 140);
+    EXPECT_EQ(pool->CurrentTemplate(), chosen);
+    // A second showing borrows them again.
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(tabsPanel->parentWidget(), dialog.PoolPanel());
+    dialog.reject();
+    EXPECT_EQ(tabsPanel->parentWidget(), pool);
+}
+
+// The set pools' tool button hints come from the catalog by tag, and so do the captions of
+// the dialogs the buttons open.
+class PoolButtonHints : public shellfixture::ShellTest {
+protected:
+    // The dialog answerer's poller is deleted later: now, before the application goes.
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
+TEST_F(PoolButtonHints, ComeFromTheCatalogInItsLanguage) {
+    for (const char* code : {"de", "en"}) {
+        SCOPED_TRACE(code);
+        UseLanguage(code);
+        QHash<int, QString> texts;
+        ASSERT_TRUE(ReadLanguageCatalog(shellfixture::catalog(code), texts));
+        QString framesFile, textFile;
+        TPTemplatesForm templates;
+        TPPagesForm pages;
+        TPFramesForm frames({}, &framesFile);
+        TPTextForm textPool({}, &textFile);
+        for (QWidget* pool : std::initializer_list<QWidget*>{&templates, &pages, &frames, &textPool}) {
+            const auto buttons = pool->findChild<QWidget*>(QStringLiteral("BtnPanel"))->findChildren<QToolButton*>();
+            ASSERT_FALSE(buttons.isEmpty()) << pool->objectName().toStdString();
+            for (const QToolButton* button : buttons) {
+                const std::string name = pool->objectName().toStdString() + "." + button->objectName().toStdString();
+                const int tag = button->property(kTagProperty).toInt();
+                ASSERT_GT(tag, 0) << name;
+                const QString hint = texts.value(HintId(tag));
+                EXPECT_FALSE(hint.isEmpty()) << name;
+                EXPECT_EQ(button->property("hint").toString(), hint) << name;
+                EXPECT_EQ(button->toolTip(), hint.section(QLatin1Char('|'), 0, 0).trimmed()) << name;
+            }
+        }
+    }
+    // In English the import dialog says so in its caption.
+    QString folder = QString::fromStdString(data.path().string());
+    QDir(folder).mkpath(QStringLiteral("Vorlagen/Urlaub"));
+    Options().TemplatesFolder = folder + QStringLiteral("/Vorlagen");
+    TPTemplatesForm templates;
+    templates.List().LoadFolder(Options().TemplatesFolder);
+    templates.RebuildTabs();
+    QString caption;
+    lqtest::whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        caption = dialog->windowTitle();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    templates.ImportTemplates();
+    EXPECT_EQ(caption, QStringLiteral("Import layout templates"));
 }
 
 TEST_F(TemplatePool, DeletingATemplateRemovesItsFile) {
