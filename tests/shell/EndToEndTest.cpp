@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -70,11 +71,14 @@ bool cupsPdfReady() { return lqtest::run("lpstat -r").exitCode == 0 && lqtest::r
 // cups-pdf writes the printing user's jobs into ~/PDF of the password database (not $HOME).
 fs::path pdfFolder() { return fs::path(getpwuid(getuid())->pw_dir) / "PDF"; }
 
+// The PDFs of the program's print jobs, which carry its title (cups-pdf names the file after
+// it): other tests on the machine print with titles of their own.
 std::map<fs::path, fs::file_time_type> pdfFiles() {
     std::map<fs::path, fs::file_time_type> files;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(pdfFolder(), error))
-        if (entry.path().extension() == ".pdf") files[entry.path()] = entry.last_write_time(error);
+        if (entry.path().extension() == ".pdf" && entry.path().filename().string().rfind("Lumenquiltworks", 0) == 0)
+            files[entry.path()] = entry.last_write_time(error);
     return files;
 }
 
@@ -455,6 +459,7 @@ TEST_F(EndToEnd, ANewUserFillsACollagePrintsItSavesItAndFindsItAgain) {
         ASSERT_NO_FATAL_FAILURE(clickMenuItem(main, QStringLiteral("&Datei"), main.Action(C::FileExit)));
     });
     ASSERT_EQ(firstRun, 0);
+    std::printf("printed: %s\n", pdf.string().c_str());
     EXPECT_TRUE(messages.empty()) << "a message was shown: " << messages.front();
     ASSERT_FALSE(pdf.empty());
 
@@ -472,6 +477,7 @@ TEST_F(EndToEnd, ANewUserFillsACollagePrintsItSavesItAndFindsItAgain) {
     const auto pixelAt = [&](QPointF cm) { return page.pixel(int(cm.x() * pxPerCm), int(cm.y() * pxPerCm)); };
     for (const Placed& p : placed) {
         const QRgb got = pixelAt(p.cm.center());
+        std::printf("frame at %.2f, %.2f cm: %06x, photo %06x\n", p.cm.center().x(), p.cm.center().y(), got & 0xffffff, p.colour & 0xffffff);
         EXPECT_TRUE(near(got, p.colour)) << "at " << p.cm.center().x() << ", " << p.cm.center().y() << " cm: " << std::hex << got
                                          << " for " << p.colour;
     }
@@ -482,6 +488,7 @@ TEST_F(EndToEnd, ANewUserFillsACollagePrintsItSavesItAndFindsItAgain) {
                           int(captionCm.height() * pxPerCm));
     for (int y = captionPx.top(); y <= captionPx.bottom(); ++y)
         for (int x = captionPx.left(); x <= captionPx.right(); ++x) dark += qGray(page.pixel(x, y)) < 100;
+    std::printf("caption area: %d dark pixels\n", dark);
     EXPECT_GT(dark, 3) << "no type in the caption's area";
     fs::remove(pdf);
 
