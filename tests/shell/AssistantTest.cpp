@@ -516,7 +516,7 @@ TEST_F(Assistant, ALayoutOpenedInTheStartStepBringsItsPictureIntoTheImagePool) {
         a.Width = a.CellWidth = 10;
         a.Height = a.CellHeight = 7;
         a.Cols = a.Rows = 1;
-        a.SetImage(TLQImageRef(new TLQImage(photo)));
+        a.SetImage(MakeImage(photo));
         QString error;
         ASSERT_TRUE(layout.SaveToFile(path, 5, error)) << error.toStdString();
     }
