@@ -133,6 +133,10 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
     };
     main.OnStepChanged = [&main, &preview] {
         if (main.LayoutKind() != kLayoutPreview) return;
+        // The preview hears of the step change: outside the start step it takes the layout's
+        // pictures from the image pool (a layout opened in the start step or from the command
+        // line brings them into the pool only here).
+        preview.PreviewChange(lqchange::AreasPasted);
         if (TBereich* current = preview.CurrentArea(); current && !preview.Preview().ReadOnly()) preview.Preview().setFocus();
     };
     TPreviewShellLink& link = preview.Link;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -496,6 +497,51 @@ TEST_F(Assistant, ThePoolsEditButtonOpensThePictureAloneAndFertigPutsTheResultIn
 }  // namespace
 
 // ---- the set pools in the program ------------------------------------------------------------
+
+// "Layout öffnen" in the start step: once the layout step is shown, the layout's picture is in
+// the image pool (as a layout image) and the area holds the pool's own picture.
+TEST_F(Assistant, ALayoutOpenedInTheStartStepBringsItsPictureIntoTheImagePool) {
+    const QString folder = QString::fromStdString(photos.path().string());
+    const QString photo = folder + QStringLiteral("/strand.jpg");
+    QImage pixels(300, 210, QImage::Format_RGB32);
+    pixels.fill(qRgb(200, 120, 40));
+    ASSERT_TRUE(pixels.save(photo));
+    const QString path = folder + QStringLiteral("/Urlaub.qlt");
+    {
+        TLQTemplate layout;
+        layout.Page.Width = 21;
+        layout.Page.Height = 29.7f;
+        TLQTemplateArea& a = layout.AddArea();
+        a.Left = a.Top = 1;
+        a.Width = a.CellWidth = 10;
+        a.Height = a.CellHeight = 7;
+        a.Cols = a.Rows = 1;
+        a.SetImage(MakeImage(photo));
+        QString error;
+        ASSERT_TRUE(layout.SaveToFile(path, 5, error)) << error.toStdString();
+    }
+    main().ShowStep(1);
+    ASSERT_EQ(pool->PoolCount(), 0);
+    pooltest::onNextDialog([folder](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!files || !name) dialog->close();
+        ASSERT_TRUE(files && name) << dialog->metaObject()->className();
+        files->setDirectory(folder);
+        QTest::keyClicks(name, QStringLiteral("Urlaub.qlt"));
+        QTest::keyClick(name, Qt::Key_Return);
+        if (files->isVisible()) {
+            ADD_FAILURE() << "the open dialog did not take the layout";
+            files->reject();
+        }
+    });
+    click(steps.Start->OpenBtn);
+    ASSERT_EQ(main().CurrentStep(), 3);
+    ASSERT_EQ(view().AreaCount(), 1);
+    ASSERT_EQ(pool->PoolCount(), 1);
+    EXPECT_EQ(pool->PoolImage(0)->FileName, photo);
+    EXPECT_EQ(view().Template().Area(0).Image(), pool->PoolImage(0));
+}
 
 class AssistantPools : public Assistant {
 protected:
