@@ -103,6 +103,7 @@ void AlignSelection(TLPreviewForm& preview, TAlignOp op) {
 TSDesignEditForm::TSDesignEditForm(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("SDesignEditForm"));
     setWindowTitle(QStringLiteral("Ausrichtungspalette"));
+    TStepForm::SetTag(this, 459);
     auto* grid = new QGridLayout(this);
     struct TButton {
         const char* Name;
@@ -145,13 +146,13 @@ QPushButton* TSDesignEditForm::Button(const char* name) const { return findChild
 // ---- the step form -------------------------------------------------------------------------
 
 TSDesignForm::TSDesignForm(TLPreviewForm& preview, QWidget* parent)
-    : TStepForm(20, QStringLiteral("Bereiche verschieben und anordnen"), 840, parent), FPreview(preview) {
+    : TStepForm(20, 453, QStringLiteral("Bereiche verschieben und anordnen"), 840, parent), FPreview(preview) {
     setObjectName(QStringLiteral("SDesignForm"));
     TakeButton()->hide();  // frames come from the frame pool, which is not part of this form
     // Move and size buttons: repeated every 50 ms while held, the step growing by 5 % each
     // repeat; with Shift one grid unit.
-    const auto repeat = [this](const char* name, const QString& caption, int dx, int dy, int grow) {
-        QPushButton* b = AddButton(name, caption, [this, dx, dy, grow] {
+    const auto repeat = [this](const char* name, int tag, const QString& caption, int dx, int dy, int grow) {
+        QPushButton* b = Tagged(AddButton(name, caption, [this, dx, dy, grow] {
             TVorlage& view = FPreview.Preview();
             if (!view.HasTemplate() || view.ReadOnly() || !view.Selector().Attached()) return;
             double step = FStep;
@@ -162,21 +163,21 @@ TSDesignForm::TSDesignForm(TLPreviewForm& preview, QWidget* parent)
             if (grow) view.Selector().SizeBy(px * grow, px * grow);
             else view.Selector().MoveBy(px * dx, px * dy);
             FPreview.PreviewChange(lqchange::AreaChanged);
-        });
+        }), tag);
         b->setAutoRepeat(true);
         b->setAutoRepeatInterval(50);
         connect(b, &QPushButton::pressed, this, [this] { FStep = 1; });
         return b;
     };
-    repeat("LeftBtn", QStringLiteral("links"), -1, 0, 0);
-    repeat("RightBtn", QStringLiteral("rechts"), 1, 0, 0);
-    repeat("UpBtn", QStringLiteral("oben"), 0, -1, 0);
-    repeat("DownBtn", QStringLiteral("unten"), 0, 1, 0);
-    repeat("GrowBtn", QStringLiteral("größer"), 0, 0, 1);
-    repeat("ShrinkBtn", QStringLiteral("kleiner"), 0, 0, -1);
-    AlignBtn = AddButton("AlignBtn", QStringLiteral("Ausrichten"), [this] {
+    repeat("LeftBtn", 454, QStringLiteral("links"), -1, 0, 0);
+    repeat("RightBtn", 455, QStringLiteral("rechts"), 1, 0, 0);
+    repeat("UpBtn", 456, QStringLiteral("oben"), 0, -1, 0);
+    repeat("DownBtn", 457, QStringLiteral("unten"), 0, 1, 0);
+    repeat("GrowBtn", 439, QStringLiteral("größer"), 0, 0, 1);
+    repeat("ShrinkBtn", 440, QStringLiteral("kleiner"), 0, 0, -1);
+    AlignBtn = Tagged(AddButton("AlignBtn", QStringLiteral("Ausrichten"), [this] {
         if (AlignMenu) AlignMenu->popup(AlignBtn->mapToGlobal(QPoint(0, AlignBtn->height())));
-    });
+    }), 458);
     DoneBtn = AddDoneButton();
     StartBtn = AddStartButton();
 }

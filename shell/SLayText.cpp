@@ -10,19 +10,19 @@
 #include "view/Rahmen.h"
 
 TSLayTextForm::TSLayTextForm(TLPreviewForm& preview, QWidget* parent)
-    : TStepForm(19, QStringLiteral("Text bearbeiten und zuweisen"), 830, parent), FPreview(preview) {
+    : TStepForm(19, 448, QStringLiteral("Text bearbeiten und zuweisen"), 830, parent), FPreview(preview) {
     setObjectName(QStringLiteral("SLayTextForm"));
     TextEdit = new QPlainTextEdit(this);
     TextEdit->setObjectName(QStringLiteral("TextEdit"));
     TextEdit->setMaximumHeight(90);
     Column()->insertWidget(0, TextEdit);
     connect(TextEdit, &QPlainTextEdit::textChanged, this, [this] { TextTyped(); });
-    NewBtn = AddButton("NewBtn", QStringLiteral("Neu"), [this] { NewTextArea(); });
-    DeleteBtn = AddButton("DeleteBtn", QStringLiteral("Löschen"), [this] {
+    NewBtn = Tagged(AddButton("NewBtn", QStringLiteral("Neu"), [this] { NewTextArea(); }), 437);
+    DeleteBtn = Tagged(AddButton("DeleteBtn", QStringLiteral("Löschen"), [this] {
         FPreview.DeleteSelection();
         Refresh();
-    });
-    FontBtn = AddButton("FontBtn", QStringLiteral("Schriftart"), [this] {
+    }), 438);
+    FontBtn = Tagged(AddButton("FontBtn", QStringLiteral("Schriftart"), [this] {
         TBereich* area = FPreview.CurrentArea();
         if (!area || !area->IsTextArea() || !FontDialog) return;
         TLQFont font = FFont;
@@ -32,10 +32,10 @@ TSLayTextForm::TSLayTextForm(TLPreviewForm& preview, QWidget* parent)
         FBackColor = back;
         FPreview.Preview().PushUndo();
         ApplyToArea(*area);
-    });
-    LeftBtn = AddButton("LeftBtn", QStringLiteral("Links"), [this] { Align(0); });
-    CenterBtn = AddButton("CenterBtn", QStringLiteral("Zentriert"), [this] { Align(2); });
-    RightBtn = AddButton("RightBtn", QStringLiteral("Rechts"), [this] { Align(1); });
+    }), 449);
+    LeftBtn = Tagged(AddButton("LeftBtn", QStringLiteral("Links"), [this] { Align(0); }), 450);
+    CenterBtn = Tagged(AddButton("CenterBtn", QStringLiteral("Zentriert"), [this] { Align(2); }), 451);
+    RightBtn = Tagged(AddButton("RightBtn", QStringLiteral("Rechts"), [this] { Align(1); }), 452);
     DoneBtn = AddDoneButton();
     StartBtn = AddStartButton();
 }

@@ -29,13 +29,13 @@ double naturalRatio(TLQImage& image) {
 }  // namespace
 
 TSLayoutForm::TSLayoutForm(TLPreviewForm& preview, QWidget* parent)
-    : TStepForm(3, QStringLiteral("Bilder zuweisen und vervielfältigen"), 800, parent), FPreview(preview) {
+    : TStepForm(3, 436, QStringLiteral("Bilder zuweisen und vervielfältigen"), 800, parent), FPreview(preview) {
     setObjectName(QStringLiteral("SLayoutForm"));
-    NewBtn = AddButton("NewBtn", QStringLiteral("Neu"), [this] { NewArea(); });
-    DeleteBtn = AddButton("DeleteBtn", QStringLiteral("Löschen"), [this] {
+    NewBtn = Tagged(AddButton("NewBtn", QStringLiteral("Neu"), [this] { NewArea(); }), 437);
+    DeleteBtn = Tagged(AddButton("DeleteBtn", QStringLiteral("Löschen"), [this] {
         FPreview.DeleteSelection();
         Refresh();
-    });
+    }), 438);
 
     // The arrows: fewer or more columns (left, right) and rows (up, down).
     auto* arrows = new QGridLayout;
@@ -55,22 +55,23 @@ TSLayoutForm::TSLayoutForm(TLPreviewForm& preview, QWidget* parent)
     Column()->addLayout(arrows);
 
     // "größer" and "kleiner" repeat every 50 ms while held; each repeat grows the step by 5 %.
-    const auto sizer = [this](const char* name, const QString& caption, int grow) {
-        QPushButton* b = AddButton(name, caption, [this, grow] { Resize(grow); });
+    const auto sizer = [this](const char* name, int tag, const QString& caption, int grow) {
+        QPushButton* b = Tagged(AddButton(name, caption, [this, grow] { Resize(grow); }), tag);
         b->setAutoRepeat(true);
         b->setAutoRepeatInterval(50);
         connect(b, &QPushButton::pressed, this, [this] { FSizeStep = 1; });
         return b;
     };
-    GrowBtn = sizer("GrowBtn", QStringLiteral("größer"), 1);
-    ShrinkBtn = sizer("ShrinkBtn", QStringLiteral("kleiner"), -1);
+    GrowBtn = sizer("GrowBtn", 439, QStringLiteral("größer"), 1);
+    ShrinkBtn = sizer("ShrinkBtn", 440, QStringLiteral("kleiner"), -1);
     StartBtn = AddStartButton();
     DoneBtn = AddDoneButton();
 
     CutPopup = new QMenu(this);
     CutPopup->setObjectName(QStringLiteral("CutPopup"));
     const auto item = [this](const QString& caption, int choice) {
-        return CutPopup->addAction(caption, this, [this, choice] { Run([this, choice] { AssignWithCut(choice); }); });
+        return Tagged(CutPopup->addAction(caption, this, [this, choice] { Run([this, choice] { AssignWithCut(choice); }); }),
+                      441 + choice);
     };
     AutoCutItem = item(QStringLiteral("Bild automatisch zuschneiden"), 0);
     ManualCutItem = item(QStringLiteral("Bild manuell zuschneiden"), 1);

@@ -7,21 +7,21 @@
 #include "shell/ULPrev.h"
 
 TSPagesForm::TSPagesForm(TLPreviewForm& preview, QWidget* parent)
-    : TStepForm(2, QStringLiteral("Drucker und Seitengröße auswählen"), 810, parent), FPreview(preview) {
+    : TStepForm(2, 432, QStringLiteral("Drucker und Seitengröße auswählen"), 810, parent), FPreview(preview) {
     setObjectName(QStringLiteral("SPagesForm"));
     TakeButton()->hide();  // reached through "Objekt zu&weisen"
-    LayoutBtn = AddButton("LayoutBtn", QStringLiteral("Layout"), [this] {
+    LayoutBtn = Tagged(AddButton("LayoutBtn", QStringLiteral("Layout"), [this] {
         const std::optional<TLQPage> page = SelectedPage ? SelectedPage() : std::nullopt;
         if (page && !ApplyPage(*page)) return;
         if (ShowStep) ShowStep(3);
-    });
+    }), 433);
     // The printer setup is a command of the main window, guarded there.
-    PrinterBtn = AddButton("PrinterBtn", QStringLiteral("Drucker einrichten"), [this] {
+    PrinterBtn = Tagged(AddButton("PrinterBtn", QStringLiteral("Drucker einrichten"), [this] {
         if (OnPrinterSetup) OnPrinterSetup();
-    }, false);
-    BackBtn = AddButton("BackBtn", QStringLiteral("Zurück"), [this] {
+    }, false), 434);
+    BackBtn = Tagged(AddButton("BackBtn", QStringLiteral("Zurück"), [this] {
         if (ShowStep) ShowStep(0);
-    });
+    }), 435);
 }
 
 bool TSPagesForm::ApplyPage(const TLQPage& page) {

@@ -5,24 +5,24 @@
 #include "lang/LQLang.h"
 
 TSPrintForm::TSPrintForm(QWidget* parent)
-    : TStepForm(4, QStringLiteral("Seite drucken und /oder Layout speichern"), 850, parent) {
+    : TStepForm(4, 445, QStringLiteral("Seite drucken und /oder Layout speichern"), 850, parent) {
     setObjectName(QStringLiteral("SPrintForm"));
     TakeButton()->hide();
     // Printing and saving are the main window's commands, guarded there.
-    PrintBtn = AddButton("PrintBtn", QStringLiteral("Drucken"), [this] {
+    PrintBtn = Tagged(AddButton("PrintBtn", QStringLiteral("Drucken"), [this] {
         if (OnPrint) OnPrint();
         Refresh();
-    }, false);
-    SaveBtn = AddButton("SaveBtn", QStringLiteral("Layout speichern"), [this] {
+    }, false), 446);
+    SaveBtn = Tagged(AddButton("SaveBtn", QStringLiteral("Layout speichern"), [this] {
         if (OnSave) OnSave();
-    }, false);
-    BackBtn = AddButton("BackBtn", QStringLiteral("Zurück"), [this] {
+    }, false), 447);
+    BackBtn = Tagged(AddButton("BackBtn", QStringLiteral("Zurück"), [this] {
         if (ShowStep) ShowStep(3);
-    });
+    }), 435);
     StartBtn = AddStartButton();
-    SettingsBtn = AddButton("SettingsBtn", QStringLiteral("Einstellungen"), [this] {
+    SettingsBtn = Tagged(AddButton("SettingsBtn", QStringLiteral("Einstellungen"), [this] {
         if (OnSettings) OnSettings();
-    });
+    }), 429);
 }
 
 void TSPrintForm::Refresh() {

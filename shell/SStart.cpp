@@ -11,27 +11,27 @@
 #include "shell/Help.h"
 #include "shell/ULPrev.h"
 
-TSStartForm::TSStartForm(QWidget* parent) : TStepForm(1, QStringLiteral("Startmenü"), 750, parent) {
+TSStartForm::TSStartForm(QWidget* parent) : TStepForm(1, 424, QStringLiteral("Startmenü"), 750, parent) {
     setObjectName(QStringLiteral("SStartForm"));
-    NewBtn = AddButton("NewBtn", QStringLiteral("Neues Layout"), [this] {
+    NewBtn = Tagged(AddButton("NewBtn", QStringLiteral("Neues Layout"), [this] {
         if (OnNewLayout) OnNewLayout();
-    });
-    NewFromTemplateBtn = AddButton("NewFromTemplateBtn", QStringLiteral("Neu von Vorlage"), [this] { Take(); });
+    }), 425);
+    NewFromTemplateBtn = Tagged(AddButton("NewFromTemplateBtn", QStringLiteral("Neu von Vorlage"), [this] { Take(); }), 426);
     NewFromTemplateBtn->setToolTip(QStringLiteral("Kopiert die gewählte Vorlage in ein neues Layout"));
-    OpenBtn = AddButton("OpenBtn", QStringLiteral("Layout öffnen"), [this] {
+    OpenBtn = Tagged(AddButton("OpenBtn", QStringLiteral("Layout öffnen"), [this] {
         if (OnOpenLayout) OnOpenLayout();
-    });
-    PreviewBox = new QCheckBox(QStringLiteral("Vorschau"), this);
+    }), 427);
+    PreviewBox = Tagged(new QCheckBox(QStringLiteral("Vorschau"), this), 428);
     PreviewBox->setObjectName(QStringLiteral("PreviewBox"));
     PreviewBox->setToolTip(QStringLiteral("blendet die angewählte Schablone auf der Arbeitsfläche ein "));
     connect(PreviewBox, &QCheckBox::toggled, this, [this] { Run([this] { UpdatePreview(); }); });
     Column()->addWidget(PreviewBox);
-    SettingsBtn = AddButton("SettingsBtn", QStringLiteral("Einstellungen"), [this] {
+    SettingsBtn = Tagged(AddButton("SettingsBtn", QStringLiteral("Einstellungen"), [this] {
         if (OnSettings) OnSettings();
-    });
-    EndBtn = AddButton("EndBtn", QStringLiteral("Ende"), [this] {
+    }), 429);
+    EndBtn = Tagged(AddButton("EndBtn", QStringLiteral("Ende"), [this] {
         if (OnEnd) OnEnd();
-    });
+    }), 430);
 }
 
 void TSStartForm::Take() {
@@ -60,7 +60,7 @@ TLStartForm::TLStartForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("LStartForm"));
     setAcceptDrops(true);
     setAutoFillBackground(true);
-    FirstStepsBtn = new QPushButton(QStringLiteral("Erste Schritte"), this);
+    FirstStepsBtn = TStepForm::Tagged(new QPushButton(QStringLiteral("Erste Schritte"), this), 431);
     FirstStepsBtn->setObjectName(QStringLiteral("FirstStepsBtn"));
     FirstStepsBtn->setToolTip(QStringLiteral("Eine kurze Einführung anzeigen "));
     connect(FirstStepsBtn, &QPushButton::clicked, this, [] { ShowHelp(700); });

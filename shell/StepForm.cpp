@@ -6,8 +6,16 @@
 #include <QVBoxLayout>
 
 #include "shell/Help.h"
+#include "shell/LQLangForm.h"
 
-TStepForm::TStepForm(int step, const QString& headline, int helpContext, QWidget* parent)
+namespace {
+// The tags the controls of every step form share.
+constexpr int kInfoTag = 420, kTakeTag = 421, kStartTag = 422, kDoneTag = 423;
+}  // namespace
+
+void TStepForm::SetTag(QObject* control, int tag) { control->setProperty(kTagProperty, tag); }
+
+TStepForm::TStepForm(int step, int headlineTag, const QString& headline, int helpContext, QWidget* parent)
     : QWidget(parent), FStep(step), FHelpContext(helpContext) {
     setWindowFlags(Qt::Widget);
     auto* outer = new QVBoxLayout(this);
@@ -16,13 +24,13 @@ TStepForm::TStepForm(int step, const QString& headline, int helpContext, QWidget
     head->setObjectName(QStringLiteral("HeadPanel"));
     auto* headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(0, 0, 0, 0);
-    FHeadline = new QLabel(headline, head);
+    FHeadline = Tagged(new QLabel(headline, head), headlineTag);
     FHeadline->setObjectName(QStringLiteral("Headline"));
     FHeadline->setWordWrap(true);
     QFont bold = FHeadline->font();
     bold.setBold(true);
     FHeadline->setFont(bold);
-    FInfoBtn = new QPushButton(QStringLiteral("Info"), head);
+    FInfoBtn = Tagged(new QPushButton(QStringLiteral("Info"), head), kInfoTag);
     FInfoBtn->setObjectName(QStringLiteral("InfoBtn"));
     FInfoBtn->setFlat(true);
     connect(FInfoBtn, &QPushButton::clicked, this, [this] { ShowHelp(FHelpContext); });
@@ -33,7 +41,7 @@ TStepForm::TStepForm(int step, const QString& headline, int helpContext, QWidget
     FColumn->setSpacing(4);
     outer->addLayout(FColumn);
     outer->addStretch(1);
-    FTakeBtn = new QPushButton(QStringLiteral("Auswahl"), this);
+    FTakeBtn = Tagged(new QPushButton(QStringLiteral("Auswahl"), this), kTakeTag);
     FTakeBtn->setObjectName(QStringLiteral("TakeBtn"));
     connect(FTakeBtn, &QPushButton::clicked, this, [this] { Run([this] { Take(); }); });
     FColumn->addWidget(FTakeBtn);
@@ -51,16 +59,16 @@ QPushButton* TStepForm::AddButton(const char* name, const QString& caption, std:
 }
 
 QPushButton* TStepForm::AddStartButton() {
-    return AddButton("StartBtn", QStringLiteral("Start"), [this] {
+    return Tagged(AddButton("StartBtn", QStringLiteral("Start"), [this] {
         if (QuerySaveLayout && !QuerySaveLayout()) return;
         if (ShowStep) ShowStep(1);
-    });
+    }), kStartTag);
 }
 
 QPushButton* TStepForm::AddDoneButton() {
-    return AddButton("DoneBtn", QStringLiteral("Fertig"), [this] {
+    return Tagged(AddButton("DoneBtn", QStringLiteral("Fertig"), [this] {
         if (ShowStep) ShowStep(4);
-    });
+    }), kDoneTag);
 }
 
 void TStepForm::Run(const std::function<void()>& action) {

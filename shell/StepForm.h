@@ -16,7 +16,17 @@ class QVBoxLayout;
 
 class TStepForm : public QWidget {
 public:
-    TStepForm(int step, const QString& headline, int helpContext, QWidget* parent = nullptr);
+    // `headlineTag`: the language tag of the headline.
+    TStepForm(int step, int headlineTag, const QString& headline, int helpContext, QWidget* parent = nullptr);
+
+    // Gives `control` its language tag: the main window's first show puts the catalog's caption
+    // and hint on it (tags 420 to 460, docs/language-texts.md); the built-in texts are German.
+    template <class Control>
+    static Control* Tagged(Control* control, int tag) {
+        SetTag(control, tag);
+        return control;
+    }
+    static void SetTag(QObject* control, int tag);
 
     int Step() const { return FStep; }
     int HelpContext() const { return FHelpContext; }

@@ -22,6 +22,7 @@
 #include "lang/LQLang.h"
 #include "model/LQMeasures.h"
 #include "model/LQOptions.h"
+#include "shell/LQLangForm.h"
 #include "view/LQGrabWin.h"
 #include "view/Bereich.h"
 #include "view/Rahmen.h"
@@ -150,6 +151,7 @@ TLPreviewForm::TLPreviewForm(QWidget* parent) : QWidget(parent) {
     grid->setSpacing(0);
     auto* headline = new QLabel(QStringLiteral("Vorschau"), this);
     headline->setObjectName(QStringLiteral("HeadlinePanel"));
+    headline->setProperty(kTagProperty, 460);  // translated with the main window
     headline->setContentsMargins(4, 2, 4, 2);
     grid->addWidget(headline, 0, 0, 1, 2);
 

@@ -13,9 +13,11 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include "lang/LQLang.h"
 #include "model/LQTmpl.h"
 #include "shell/Assistant.h"
 #include "shell/ConfigurationMain.h"
+#include "shell/LQLangForm.h"
 #include "shell/OnePicHost.h"
 #include "shell/PFrames.h"
 #include "shell/PPages.h"
@@ -492,6 +494,64 @@ TEST_F(Assistant, ThePoolsEditButtonOpensThePictureAloneAndFertigPutsTheResultIn
     EXPECT_EQ(area->TmplArea().Image(), pool->CurrentImage());
     ASSERT_TRUE(main().ExecuteCommand(C::Zoom200));
     EXPECT_FLOAT_EQ(preview->Zoom(), 2);
+}
+
+// ---- the step forms' texts
+
+// Every tagged control of the step forms and the welcome view has its caption (or hint) in both
+// shipped catalogs, and the German one is the built-in text.
+TEST_F(Assistant, EveryTaggedControlOfTheStepFormsHasItsTextInBothCatalogs) {
+    QHash<int, QString> de, en;
+    const QString lang = QString::fromStdString(lqtest::sourceDir()) + QStringLiteral("/lang/");
+    ASSERT_TRUE(ReadLanguageCatalog(lang + QStringLiteral("de.lang"), de));
+    ASSERT_TRUE(ReadLanguageCatalog(lang + QStringLiteral("en.lang"), en));
+    const QList<QWidget*> forms = {steps.Start, steps.Welcome, steps.Pages, steps.Layout, steps.Texts, steps.Design,
+                                   steps.Palette, steps.Print};
+    for (QWidget* form : forms) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        int tagged = 0;
+        QList<QObject*> controls = form->findChildren<QObject*>();
+        controls.prepend(form);  // the palette's tag gives its window title
+        for (QObject* control : controls) {
+            const int tag = control->property(kTagProperty).toInt();
+            if (tag <= 0) continue;
+            ++tagged;
+            const std::string name = control->objectName().toStdString() + " tag " + std::to_string(tag);
+            const QString text =
+                control == form ? form->windowTitle() : control->property("text").toString();
+            EXPECT_EQ(de.value(CaptionId(tag)), text) << name;
+            EXPECT_FALSE(en.value(CaptionId(tag)).isEmpty()) << name;
+            if (auto* widget = qobject_cast<QWidget*>(control); widget && !widget->toolTip().isEmpty() && de.contains(HintId(tag)))
+                EXPECT_EQ(de.value(HintId(tag)), widget->toolTip()) << name;
+        }
+        EXPECT_GT(tagged, 0);
+    }
+}
+
+class AssistantInEnglish : public Assistant {
+protected:
+    const char* language() const override { return "en"; }
+};
+
+TEST_F(AssistantInEnglish, TheStepFormsAndThePreviewSpeakTheCatalogsLanguage) {
+    const auto text = [](QWidget* form, const char* name) {
+        auto* control = form->findChild<QWidget*>(QString::fromLatin1(name));
+        return control ? control->property("text").toString() : QStringLiteral("(missing)");
+    };
+    EXPECT_EQ(text(steps.Start, "Headline"), QStringLiteral("Start menu"));
+    EXPECT_EQ(text(steps.Start, "NewFromTemplateBtn"), QStringLiteral("New from template"));
+    EXPECT_EQ(steps.Start->NewFromTemplateBtn->toolTip(), QStringLiteral("Copies the chosen template into a new layout"));
+    EXPECT_EQ(text(steps.Welcome, "FirstStepsBtn"), QStringLiteral("First steps"));
+    EXPECT_EQ(text(steps.Layout, "Headline"), QStringLiteral("Assign and repeat pictures"));
+    EXPECT_EQ(text(steps.Layout, "TakeBtn"), QStringLiteral("Select"));
+    EXPECT_EQ(text(steps.Layout, "GrowBtn"), QStringLiteral("larger"));
+    EXPECT_EQ(steps.Layout->AutoCutItem->text(), QStringLiteral("Crop the picture automatically"));
+    EXPECT_EQ(text(steps.Print, "PrintBtn"), QStringLiteral("Print"));
+    EXPECT_EQ(text(steps.Texts, "CenterBtn"), QStringLiteral("Centred"));
+    EXPECT_EQ(text(steps.Design, "UpBtn"), QStringLiteral("up"));
+    EXPECT_EQ(text(steps.Design, "DoneBtn"), QStringLiteral("Done"));
+    EXPECT_EQ(steps.Palette->windowTitle(), QStringLiteral("Alignment palette"));
+    EXPECT_EQ(text(preview, "HeadlinePanel"), QStringLiteral("Preview"));
 }
 
 }  // namespace
