@@ -394,6 +394,7 @@ void TMainForm::BuildDetailsToolbar() {
     applies(FAngleEdit, M::Angle, false);
     applies(FStretchEdit, M::Stretch, false);
     applies(FFontSizeEdit, M::FontSize, false);
+    applies(FLineWidthEdit, M::LineWidth, true);
 }
 
 QWidget* TMainForm::PoolBarTab(int index) const {

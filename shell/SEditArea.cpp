@@ -26,11 +26,12 @@ using M = TAreaMeasure;
 struct TMeasures {
     float Left, Top, Width, Height, CellWidth, CellHeight, GapX, GapY;
     int FontSize, Angle;
+    float LineWidth;
     bool operator==(const TMeasures&) const = default;
 };
 
 TMeasures measuresOf(const TLQTemplateArea& a) {
-    return {a.Left, a.Top, a.Width, a.Height, a.CellWidth, a.CellHeight, a.GapX, a.GapY, a.Text.Font.Size, a.Angle};
+    return {a.Left, a.Top, a.Width, a.Height, a.CellWidth, a.CellHeight, a.GapX, a.GapY, a.Text.Font.Size, a.Angle, a.LineWidth};
 }
 
 // Every selected area moved so that the selection's edge lands at `value`.
@@ -133,6 +134,10 @@ bool ApplyAreaMeasure(TLPreviewForm& preview, TAreaMeasure field, double value, 
         m.FontSize = std::clamp(int(std::lround(value)), 1, 255);
         break;
     case M::Angle: m.Angle = int(std::lround(value)); break;
+    case M::LineWidth:
+        if (!area->IsShape()) return false;
+        m.LineWidth = float(std::max(0.0, value));
+        break;
     }
     if (m == was) return false;
     view.PushUndo();
@@ -144,6 +149,7 @@ bool ApplyAreaMeasure(TLPreviewForm& preview, TAreaMeasure field, double value, 
     a.GapY = m.GapY;
     a.Text.Font.Size = m.FontSize;
     a.Angle = m.Angle;
+    a.LineWidth = m.LineWidth;
     area->UpdateBounds(0);
     if ((field == M::FrameWidth || field == M::FrameHeight) && keepRatio && ratio > 0) area->FrameRatio = float(ratio);
     area->Invalidate();

@@ -831,6 +831,7 @@ TEST_F(AssistantSteps, TheDetailsToolBarFieldsApplyToTheCurrentAreaUnderModernCo
     TBereich* image = imageArea(1, 1, 4, 3, 1);
     click(main().ModernButton());
     ASSERT_EQ(main().CurrentStep(), 9);
+    main().resize(1600, 700);  // the whole tool bar in view, none of it in its overflow menu
     main().Action(C::ViewToolbarDetails)->trigger();  // "&Details"
     auto* details = main().findChild<QToolBar*>(QStringLiteral("DetailsToolbar"));
     ASSERT_TRUE(details && details->isVisible());
@@ -865,6 +866,17 @@ TEST_F(AssistantSteps, TheDetailsToolBarFieldsApplyToTheCurrentAreaUnderModernCo
     typeInto(left, selectionLeft + 1, Qt::Key_Tab);
     EXPECT_NEAR(image->TmplArea().Left, imageLeft + 1, 1e-4);
     EXPECT_NEAR(other->TmplArea().Left, otherLeft + 1, 1e-4);
+
+    // A shape's line width, on the notebook's "Draw" page.
+    TBereich* box = view().NewArea(3, 3, 2, 14);
+    box->TmplArea().Kind = TLQTemplateArea::Rectangle;
+    box->TmplArea().CellWidth = box->TmplArea().CellHeight = 0;  // a shape has no image cells
+    box->UpdateBounds(0);
+    view().Selector().Clear();
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, box->Bounds().center());
+    ASSERT_EQ(preview->CurrentArea(), box);
+    typeInto(field("LineWidthEdt"), 0.3, Qt::Key_Tab);
+    EXPECT_NEAR(box->TmplArea().LineWidth, 0.3, 1e-5);
 }
 
 TEST_F(AssistantSteps, TheOrderStepGivesTheCurrentAreaThePoolsNumberAndOrdersOrClearsThemAll) {
