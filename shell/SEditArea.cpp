@@ -256,6 +256,8 @@ void TSEditAreaForm::Refresh() {
     }
     for (M cell : {M::FrameWidth, M::FrameHeight, M::GapX, M::GapY}) Field(cell)->setEnabled(!text);
     const TLQTemplateArea& a = current->TmplArea();
+    // The stretch factor needs an image of known size; a text area's font size is always there.
+    Field(M::Stretch)->setEnabled(text || StretchPercent(a) > 0);
     Fill(M::Left, a.Left);
     Fill(M::Top, a.Top);
     Fill(M::Right, double(a.Left) + a.Width);
