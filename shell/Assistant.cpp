@@ -6,16 +6,25 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPageSize>
+#include <QPrinterInfo>
 #include <QPushButton>
+
+#include <memory>
 
 #include "lang/LQLang.h"
 #include "model/LQOptions.h"
 #include "model/LQTmpl.h"
 #include "printing/LQPrintJob.h"
+#include "printing/PPrintForm.h"
 #include "shell/Configuration.h"
 #include "shell/LQLangForm.h"
+#include "shell/PPages.h"
 #include "shell/Main.h"
 #include "shell/SDesign.h"
+#include "shell/SEditArea.h"
+#include "shell/POrder.h"
+#include "shell/SOrder.h"
 #include "shell/SLayText.h"
 #include "shell/SLayout.h"
 #include "shell/SPages.h"
@@ -46,6 +55,27 @@ QString askLayoutFile(TMainForm& main) {
     return {};
 }
 
+// A template that names a printer and a paper other than the current one: with "&Druckbarer
+// Bereich" ticked, the first installed printer whose name begins with the template's becomes
+// the program's printer, with the template's paper when it names one. Whatever fails leaves
+// the printer as it was.
+void chooseTemplatePrinter(TMainForm& main, TPPrintForm& settings, const TLQTemplate& chosen) {
+    if (!main.CommandChecked(TMainCommand::ViewPrintable) || chosen.PrinterName.isEmpty()) return;
+    TLQPrinterSetup& printer = ApplicationPrinter();
+    const QString current = printer.PrinterName.isEmpty() ? QPrinterInfo::defaultPrinterName() : printer.PrinterName;
+    const QPageSize paper = printer.PageSize.isValid() ? printer.PageSize : QPrinterInfo::printerInfo(current).defaultPageSize();
+    if (chosen.PaperCode == (paper.isValid() ? paper.windowsId() : 0)) return;
+    for (const QString& name : QPrinterInfo::availablePrinterNames()) {
+        if (!name.startsWith(chosen.PrinterName)) continue;
+        if (!settings.ChoosePrinter(name)) return;
+        if (chosen.PaperCode > 0) {
+            const QPageSize wanted(QPageSize::id(chosen.PaperCode));
+            if (wanted.isValid() && wanted.id() != QPageSize::Custom) printer.PageSize = wanted;
+        }
+        return;
+    }
+}
+
 }  // namespace
 
 TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesForm& pool) {
@@ -67,6 +97,7 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
         main.ShowStep(2);
     };
     start->OnTakeTemplate = [&main, &view](const TLQTemplate& chosen) {
+        if (auto* settings = dynamic_cast<TPPrintForm*>(main.PoolWindow(kPrintSettings))) chooseTemplatePrinter(main, *settings, chosen);
         view.LoadTemplate(chosen, true);
         main.ShowStep(3);
     };
@@ -116,6 +147,26 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
     a.Palette->OnAlign = [&preview](TAlignOp op) { AlignSelection(preview, op); };
     main.OnClosePalette = [palette = a.Palette] { palette->hide(); };
 
+    // ---- the area-measures step; its measure routine also serves the "Details" tool bar
+    TSEditAreaForm* editArea = a.EditArea = new TSEditAreaForm(preview, &main);
+    main.SetStepForm(editArea);
+    main.OnStepEnter = [editArea] { editArea->ApplyFocusedField(); };
+    main.OnAreaMeasure = [&preview](TAreaMeasure field, double value, bool keepRatio) {
+        ApplyAreaMeasure(preview, field, value, keepRatio);
+    };
+
+    // ---- the order step and its pool of order numbers
+    TSOrderForm* order = a.Order = new TSOrderForm(preview, &main);
+    main.SetStepForm(order);
+    a.OrderPool = new TPOrderForm(&main);
+    main.SetPoolWindow(kOrderPool, a.OrderPool);
+    order->SelectedNumber = [orderPool = a.OrderPool] { return orderPool->CurrentNumber(); };
+    order->OfferNumbers = [orderPool = a.OrderPool](int highest) { orderPool->SetHighest(highest); };
+    a.OrderPool->OnTake = [order] {
+        if (order->TakeButton()->isEnabled()) order->TakeButton()->click();
+    };
+    preview.Link.DraggedOrderNumber = [orderPool = a.OrderPool] { return orderPool->DraggedNumber(); };
+
     // ---- the print step
     TSPrintForm* print = a.Print = new TSPrintForm(&main);
     print->OnPrint = [&main] { main.ExecuteCommand(C::FilePrint); };
@@ -124,6 +175,29 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
     print->HasLayout = [&view] { return view.HasTemplate(); };
     print->PrinterName = [] { return ApplicationPrinter().PrinterName; };
     main.SetStepForm(print);
+    // Its pool window: the print settings. While it is shown the preview shows the layout on
+    // the chosen paper; hidden, the layout's own page again.
+    TPPrintForm* printSettings = a.PrintSettings = new TPPrintForm(&main);
+    printSettings->setObjectName(QStringLiteral("PPrintForm"));
+    main.SetPoolWindow(kPrintSettings, printSettings);
+    auto paperShown = std::make_shared<bool>(false);  // the preview shows the panel's paper
+    printSettings->OnPaperSize = [&view, &preview, printSettings, paperShown](float width, float height) {
+        if (!printSettings->isVisible() || !view.HasTemplate()) return;
+        TLQPage paper;
+        paper.Width = width;
+        paper.Height = height;
+        view.SetPageFormat(paper);
+        *paperShown = true;
+        preview.PreviewResize();
+    };
+    printSettings->OnPrinterChanged = [print] { print->Refresh(); };
+    // The panel's hide handler, run when a step shows another pool window.
+    const auto paperHidden = [&main, &view, &preview, paperShown] {
+        if (!*paperShown || main.PoolKind() == kPrintSettings) return;
+        *paperShown = false;
+        view.SetPageFormat(std::nullopt);
+        preview.PreviewResize();
+    };
 
     // ---- the layout preview: it lays itself out for the step and refreshes the step form
     main.OnLayoutPanelShown = [&main, &preview, &view](int kind, bool again) {
@@ -131,7 +205,8 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
         const int step = main.CurrentStep();
         if (!again || view.ReadOnly() || step == 1 || step == 4) preview.ShowForStep(step);
     };
-    main.OnStepChanged = [&main, &preview] {
+    main.OnStepChanged = [&main, &preview, paperHidden] {
+        paperHidden();
         if (main.LayoutKind() != kLayoutPreview) return;
         // The preview hears of the step change: outside the start step it takes the layout's
         // pictures from the image pool (a layout opened in the start step or from the command
@@ -171,10 +246,11 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
     });
     set(C::FileOpen, [start] { start->OnOpenLayout(); });
     set(C::ToolPrintPreview, [&main] { main.ShowStep(4); });
+    set(C::LayoutAreaMeasures, [&main] { main.ShowStep(6); });
     set(C::LayoutAssign, [&main] {
         if (TStepForm* form = main.CurrentStepForm(); form && form->TakeButton()->isEnabled()) form->Take();
     });
-    for (TStepForm* form : std::initializer_list<TStepForm*>{start, pages, layout, texts, design, print}) {
+    for (TStepForm* form : std::initializer_list<TStepForm*>{start, pages, layout, texts, editArea, design, order, print}) {
         form->Runner = [&main](const std::function<void()>& action) { return main.RunAsCommand(action); };
         form->ShowStep = [&main](int step) { main.ShowStep(step); };
         form->QuerySaveLayout = [&main] { return main.QuerySaveLayout(); };
@@ -187,6 +263,7 @@ TAssistant InstallAssistant(TMainForm& main, TLPreviewForm& preview, TPImagesFor
         {C::AlignEqualHeight, TAlignOp::VertEqual},  {C::AlignVertGaps, TAlignOp::VertDist}};
     for (const auto& [id, op] : aligns) set(id, [&preview, op = op] { AlignSelection(preview, op); });
     a.Pools = InstallSetPools(main, preview, a);
+    a.Pools.Pages->SetPrintForm(printSettings);  // the printer tabs choose through the same panel
     main.UpdateCommands();
     return a;
 }

@@ -14,6 +14,10 @@ class TPImagesForm;
 class TSLayoutForm;
 class TSDesignEditForm;
 class TSDesignForm;
+class TSEditAreaForm;
+class TSOrderForm;
+class TPOrderForm;
+class TPPrintForm;
 class TSLayTextForm;
 class TSPagesForm;
 class TSPrintForm;
@@ -28,6 +32,10 @@ struct TAssistant {
     TSDesignForm* Design = nullptr;
     TSDesignEditForm* Palette = nullptr;
     TSPrintForm* Print = nullptr;
+    TPPrintForm* PrintSettings = nullptr;  // the print step's pool window
+    TSEditAreaForm* EditArea = nullptr;
+    TSOrderForm* Order = nullptr;
+    TPOrderForm* OrderPool = nullptr;
     TSetPools Pools;  // the set pool windows of the steps
 };
 

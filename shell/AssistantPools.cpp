@@ -19,17 +19,20 @@
 #include "shell/PTemplates.h"
 #include "shell/PText.h"
 #include "shell/SDesign.h"
+#include "shell/SEditArea.h"
+#include "shell/SOrder.h"
 #include "shell/SLayText.h"
 #include "shell/SPages.h"
 #include "shell/SStart.h"
 #include "shell/Settings.h"
 #include "shell/ULPrev.h"
+#include "shell/UPImage.h"
 #include "view/Bereich.h"
 
 namespace {
 
 // The pool bar's tabs under modern control: "Bilder", "Texte", "Rahmen".
-constexpr int kTextsBarTab = 1, kFramesBarTab = 2;
+constexpr int kImagesBarTab = 0, kTextsBarTab = 1, kFramesBarTab = 2;
 
 // Chains `extra` after what `hook` already does.
 template <class... Args>
@@ -113,6 +116,13 @@ TSetPools InstallSetPools(TMainForm& main, TLPreviewForm& preview, const TAssist
     main.SetPoolWindow(kFramePool, frames);
     preview.Link.DraggedFrame = [frames] { return frames->DraggedFrame(); };
     steps.Design->TakeFormat = [frames, design = steps.Design] { frames->PoolFrameTakeBtnClick(design->TakeButton()); };
+    steps.EditArea->TakeFormat = [frames, editArea = steps.EditArea] { frames->PoolFrameTakeBtnClick(editArea->TakeButton()); };
+    const auto selectedFrame = [frames]() -> std::optional<TLQFrame> {
+        if (const TLQFrame* format = frames->CurrentFormat()) return *format;
+        return std::nullopt;
+    };
+    steps.EditArea->SelectedFrame = selectedFrame;
+    steps.Order->SelectedFrame = selectedFrame;
 
     // ---- text presets (the text step)
     auto* texts = p.Texts = new TPTextForm(link, &program.Values.TextFile, &main);
@@ -156,6 +166,8 @@ TSetPools InstallSetPools(TMainForm& main, TLPreviewForm& preview, const TAssist
             }, Qt::QueuedConnection);
         *lastStep = step;
         p.Templates->UpdateButtons();
+        if (auto* images = dynamic_cast<TPImagesForm*>(main.PoolWindow(kImagePool)))
+            followPoolBar(main, images, kImagesBarTab, kImagePool, [images](bool on) { images->SetInPoolBar(on); });
         followPoolBar(main, p.Texts, kTextsBarTab, kTextPool, [p](bool on) { p.Texts->SetInPoolBar(on); });
         followPoolBar(main, p.Frames, kFramesBarTab, kFramePool, [p](bool on) { p.Frames->SetInPoolBar(on); });
         p.Frames->Relayout();

@@ -72,6 +72,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
+    // The windows in the slots run their hide handlers (which update the commands) while the
+    // main window is still whole, not from the base class's destructor.
+    hide();
     qApp->removeEventFilter(this);
     if (FBusy) QApplication::restoreOverrideCursor();
     if (gMainForm == this) {

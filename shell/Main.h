@@ -197,6 +197,9 @@ public:
     // Enter in step 6 applies the area measures; Escape cancels a drag of the layout view.
     std::function<bool(QKeyEvent* event)> OnLayoutKey;
     std::function<void()> OnStepEnter;
+    // A field of the "Details" tool bar was left (or Enter typed in it): its value for the
+    // current area, or the selection's position; `keepRatio` is "Verhältnis erhalten".
+    std::function<void(TAreaMeasure field, double value, bool keepRatio)> OnAreaMeasure;
     std::function<bool()> OnCancelDrag;
 
     // --- file history and layouts

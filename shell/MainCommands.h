@@ -101,6 +101,12 @@ struct TAreaFacts {
     bool Transparent = true;
 };
 
+// One measure of the current area typed into the area-measures step or the "Details" tool
+// bar: positions and sizes in centimetres, the angle in degrees, the stretch factor in percent
+// of the image's natural width (for a text area: its font size), the font size in points, a
+// shape's line width in centimetres.
+enum class TAreaMeasure { Left, Top, Right, Bottom, FrameWidth, FrameHeight, GapX, GapY, Stretch, FontSize, Angle, LineWidth };
+
 // What the commands depend on. The main window fills the first block itself; the windows in
 // its slots fill the rest through their facts providers.
 struct TCommandFacts {

@@ -23,6 +23,7 @@
 #include "model/LQMeasures.h"
 #include "shell/LQLangForm.h"
 #include "shell/Main.h"
+#include "shell/SEditArea.h"
 
 namespace {
 
@@ -369,6 +370,31 @@ void TMainForm::BuildDetailsToolbar() {
     FTransparentBox = transparent;
     FDetailsToolbar->addWidget(FNotebook);
     addToolBar(Qt::BottomToolBarArea, FDetailsToolbar);
+
+    // A field applies its value when it is left; Enter in it gives the focus back to the
+    // layout view, which leaves it. A field only applies what was typed into it since it was
+    // last filled, so focus passing through changes nothing.
+    using M = TAreaMeasure;
+    const auto applies = [this, keepRatio](QAbstractSpinBox* edit, M field, bool measure) {
+        WatchTyping(edit);
+        connect(edit, &QAbstractSpinBox::editingFinished, this, [this, edit, field, measure, keepRatio] {
+            const bool enter = edit->hasFocus();
+            if (TakeTyped(edit) && OnAreaMeasure) {
+                auto* d = qobject_cast<QDoubleSpinBox*>(edit);
+                const double value = d ? d->value() : double(static_cast<QSpinBox*>(edit)->value());
+                OnAreaMeasure(field, measure ? DisplayUnitToCm(value) : value, keepRatio->isChecked());
+            }
+            if (enter && FLayoutPanel) FLayoutPanel->setFocus();
+        });
+    };
+    const M positions[] = {M::Left, M::Top, M::Right, M::Bottom};
+    for (int i = 0; i < 4; ++i) applies(FAreaEdits[size_t(i)], positions[i], true);
+    const M frames[] = {M::FrameWidth, M::FrameHeight, M::GapX, M::GapY};
+    for (int i = 0; i < 4; ++i) applies(FFrameEdits[size_t(i)], frames[i], true);
+    applies(FAngleEdit, M::Angle, false);
+    applies(FStretchEdit, M::Stretch, false);
+    applies(FFontSizeEdit, M::FontSize, false);
+    applies(FLineWidthEdit, M::LineWidth, true);
 }
 
 QWidget* TMainForm::PoolBarTab(int index) const {
@@ -400,9 +426,14 @@ void TMainForm::UpdateToolbars(const TCommandFacts& f) {
 
 void TMainForm::UpdateDetails(const TCommandFacts& f) {
     if (!FDetailsToolbar->isVisible()) return;
+    // A field holding what the user typed and has not left yet keeps it.
     const auto show = [](QDoubleSpinBox* e, double cm) {
         const QSignalBlocker quiet(e);
-        e->setValue(CmToDisplayUnit(cm));
+        if (!Typed(e)) e->setValue(CmToDisplayUnit(cm));
+    };
+    const auto showWhole = [](QSpinBox* e, int value) {
+        const QSignalBlocker quiet(e);
+        if (!Typed(e)) e->setValue(value);
     };
     for (QWidget* page : FNotebook->findChildren<QWidget*>()) page->setEnabled(bool(f.Area));
     for (QDoubleSpinBox* e : FAreaEdits) e->setEnabled(f.Area || f.SelectionBounds);
@@ -414,14 +445,13 @@ void TMainForm::UpdateDetails(const TCommandFacts& f) {
         show(FAreaEdits[1], a.Top);
         show(FAreaEdits[2], a.Left + a.Width);
         show(FAreaEdits[3], a.Top + a.Height);
-        const QSignalBlocker quiet(FAngleEdit);
-        FAngleEdit->setValue(a.Angle);
+        showWhole(FAngleEdit, a.Angle);
         show(FFrameEdits[0], a.CellWidth);
         show(FFrameEdits[1], a.CellHeight);
         show(FFrameEdits[2], a.GapX);
         show(FFrameEdits[3], a.GapY);
-        FStretchEdit->setValue(a.StretchPercent);
-        FFontSizeEdit->setValue(a.FontSize);
+        showWhole(FStretchEdit, a.StretchPercent);
+        showWhole(FFontSizeEdit, a.FontSize);
         if (!a.FontName.isEmpty()) FFontNameBox->setCurrentFont(QFont(a.FontName));
         show(FLineWidthEdit, a.LineWidth);
         static_cast<QCheckBox*>(FTransparentBox)->setChecked(a.Transparent);

@@ -4,6 +4,7 @@
 
 #include "lang/LQLang.h"
 #include "platform/MessageSink.h"
+#include "shell/PPagesEditDlg.h"
 #include "shell/ULPrev.h"
 
 TSPagesForm::TSPagesForm(TLPreviewForm& preview, QWidget* parent)
@@ -15,6 +16,7 @@ TSPagesForm::TSPagesForm(TLPreviewForm& preview, QWidget* parent)
         if (page && !ApplyPage(*page)) return;
         if (ShowStep) ShowStep(3);
     }), 433);
+    ManualBtn = Tagged(AddButton("ManualBtn", QStringLiteral("Größe manuell"), [this] { ManualSize(); }), 461);
     // The printer setup is a command of the main window, guarded there.
     PrinterBtn = Tagged(AddButton("PrinterBtn", QStringLiteral("Drucker einrichten"), [this] {
         if (OnPrinterSetup) OnPrinterSetup();
@@ -40,6 +42,16 @@ bool TSPagesForm::ApplyPage(const TLQPage& page) {
     return true;
 }
 
+void TSPagesForm::ManualSize() {
+    if (!FPreview.Preview().HasTemplate() || FPreview.Preview().ReadOnly()) return;
+    TPPagesEditDlg dialog(this);
+    // The printer's physical paper: pixels / resolution × 2.54 (2480 × 3508 at 300 ppi when the
+    // printer cannot be asked).
+    dialog.Page = TVorlage::PageFromPrinter();
+    dialog.Page.Name = QStringLiteral("Other");
+    if (dialog.Execute()) ApplyPage(dialog.Page);
+}
+
 void TSPagesForm::Take() {
     if (const std::optional<TLQPage> page = SelectedPage ? SelectedPage() : std::nullopt) ApplyPage(*page);
 }
@@ -47,5 +59,6 @@ void TSPagesForm::Take() {
 void TSPagesForm::Refresh() {
     const TVorlage& view = FPreview.Preview();
     LayoutBtn->setEnabled(view.HasTemplate());
+    ManualBtn->setEnabled(view.HasTemplate() && !view.ReadOnly());
     TakeButton()->setEnabled(view.HasTemplate() && !view.ReadOnly() && SelectedPage && SelectedPage());
 }

@@ -16,6 +16,7 @@ public:
     explicit TSPagesForm(TLPreviewForm& preview, QWidget* parent = nullptr);
 
     QPushButton* LayoutBtn;   // "Layout"
+    QPushButton* ManualBtn;   // "Größe manuell"
     QPushButton* PrinterBtn;  // "Drucker einrichten"
     QPushButton* BackBtn;     // "Zurück"
 
@@ -26,6 +27,10 @@ public:
     // Applies `page` to the layout, after the question when areas would fall off it. False
     // when the user cancelled (nothing changed).
     bool ApplyPage(const TLQPage& page);
+    // "Größe manuell": the page edit dialog with "Other" and the current printer's paper size
+    // (an A4 sheet when the printer does not answer); confirmed, the page is applied as by
+    // "Layout", and the step stays.
+    void ManualSize();
     void Take() override;
     void Refresh() override;
 

@@ -20,7 +20,7 @@ public:
     TStepForm(int step, int headlineTag, const QString& headline, int helpContext, QWidget* parent = nullptr);
 
     // Gives `control` its language tag: the main window's first show puts the catalog's caption
-    // and hint on it (tags 420 to 460, docs/language-texts.md); the built-in texts are German.
+    // and hint on it (tags 420 to 477, docs/language-texts.md); the built-in texts are German.
     template <class Control>
     static Control* Tagged(Control* control, int tag) {
         SetTag(control, tag);

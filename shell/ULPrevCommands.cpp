@@ -15,6 +15,7 @@
 #include "shell/LayoutSaveDialogs.h"
 #include "shell/Settings.h"
 #include "shell/Main.h"
+#include "shell/SEditArea.h"
 #include "shell/ULPrev.h"
 #include "shell/ULPrevDialogs.h"
 #include "view/Bereich.h"
@@ -37,6 +38,7 @@ TAreaFacts areaFacts(const TBereich& area) {
     f.CellHeight = a.CellHeight;
     f.GapX = a.GapX;
     f.GapY = a.GapY;
+    f.StretchPercent = StretchPercent(a);
     f.FontName = a.Text.Font.Name;
     f.FontSize = a.Text.Font.Size;
     f.Alignment = a.Text.Alignment;
@@ -132,7 +134,12 @@ void InstallLayoutPreview(TMainForm& main, TLPreviewForm& preview) {
         f.Saving = view.IsSaving();
         f.Printing = view.IsPrinting();
         f.ClipboardHasAreas = view.CanPaste();
-        if (current) f.Area = areaFacts(*current);
+        if (current) {
+            f.Area = areaFacts(*current);
+        } else if (f.Selection) {  // several areas: the "Details" positions show their union
+            const TLQCmBounds b = view.SelectionBounds();
+            f.SelectionBounds = QRectF(QPointF(b.Left, b.Top), QPointF(b.Right, b.Bottom));
+        }
     });
 
     const auto edit = [&view](auto action) {

@@ -2,6 +2,10 @@
 // buttons, the step tabs, classic and modern control, going back from an effect, the cut menu
 // and the columns and rows of the layout step, and the save question before a layout is left.
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QToolBar>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -32,6 +36,12 @@
 #include "shell/SPages.h"
 #include "shell/SPrint.h"
 #include "shell/SStart.h"
+#include "shell/SEditArea.h"
+#include "shell/SOrder.h"
+#include "shell/POrder.h"
+#include "printing/LQPrintJob.h"
+#include "printing/PPrintForm.h"
+#include "model/LQMeasures.h"
 #include "shell/ULPrev.h"
 #include "tests/shell/PoolFixture.h"
 #include "view/Bereich.h"
@@ -505,8 +515,8 @@ TEST_F(Assistant, EveryTaggedControlOfTheStepFormsHasItsTextInBothCatalogs) {
     const QString lang = QString::fromStdString(lqtest::sourceDir()) + QStringLiteral("/lang/");
     ASSERT_TRUE(ReadLanguageCatalog(lang + QStringLiteral("de.lang"), de));
     ASSERT_TRUE(ReadLanguageCatalog(lang + QStringLiteral("en.lang"), en));
-    const QList<QWidget*> forms = {steps.Start, steps.Welcome, steps.Pages, steps.Layout, steps.Texts, steps.Design,
-                                   steps.Palette, steps.Print};
+    const QList<QWidget*> forms = {steps.Start, steps.Welcome, steps.Pages,   steps.Layout,   steps.Texts,
+                                   steps.Design, steps.Palette, steps.Print, steps.EditArea, steps.Order};
     for (QWidget* form : forms) {
         SCOPED_TRACE(form->objectName().toStdString());
         int tagged = 0;
@@ -519,7 +529,9 @@ TEST_F(Assistant, EveryTaggedControlOfTheStepFormsHasItsTextInBothCatalogs) {
             const std::string name = control->objectName().toStdString() + " tag " + std::to_string(tag);
             const QString text =
                 control == form ? form->windowTitle() : control->property("text").toString();
-            EXPECT_EQ(de.value(CaptionId(tag)), text) << name;
+            // The area-measures step's headings carry their unit once the step was shown.
+            EXPECT_TRUE(text == de.value(CaptionId(tag)) || text.startsWith(de.value(CaptionId(tag)) + QStringLiteral(" (")))
+                << name << ": " << text.toStdString();
             EXPECT_FALSE(en.value(CaptionId(tag)).isEmpty()) << name;
             if (auto* widget = qobject_cast<QWidget*>(control); widget && !widget->toolTip().isEmpty() && de.contains(HintId(tag)))
                 EXPECT_EQ(de.value(HintId(tag)), widget->toolTip()) << name;
@@ -552,6 +564,13 @@ TEST_F(AssistantInEnglish, TheStepFormsAndThePreviewSpeakTheCatalogsLanguage) {
     EXPECT_EQ(text(steps.Design, "DoneBtn"), QStringLiteral("Done"));
     EXPECT_EQ(steps.Palette->windowTitle(), QStringLiteral("Alignment palette"));
     EXPECT_EQ(text(preview, "HeadlinePanel"), QStringLiteral("Preview"));
+    EXPECT_EQ(text(steps.Pages, "ManualBtn"), QStringLiteral("Manual size"));
+    EXPECT_EQ(text(steps.Order, "AutoBtn"), QStringLiteral("Order automatically"));
+    main().ShowStep(6);
+    bool headingInEnglish = false;
+    for (QLabel* label : steps.EditArea->findChildren<QLabel*>())
+        headingInEnglish = headingInEnglish || label->text() == QStringLiteral("Frame size (cm)");
+    EXPECT_TRUE(headingInEnglish);
 }
 
 }  // namespace
@@ -789,4 +808,346 @@ TEST_F(AssistantPools, UnderModernControlTheTextAndFormatPoolsSitInThePoolBarTab
     clickTab(3);
     EXPECT_EQ(main().PoolPanel(), frames);
     EXPECT_TRUE(frames->isVisible());
+}
+
+// ---- the area-measures, order, page-size and print-settings steps -----------------------------
+
+namespace {
+
+// A printer that answers with a US Letter sheet at 300 pixels per inch.
+struct LetterPrinter : TLQPrinterMetricsSource {
+    std::optional<int> Metric(TPrinterMetric which) const override {
+        switch (which) {
+        case TPrinterMetric::ResolutionX: case TPrinterMetric::ResolutionY: return 300;
+        case TPrinterMetric::PaperWidth: return 2550;
+        case TPrinterMetric::PaperHeight: return 3300;
+        default: return std::nullopt;
+        }
+    }
+};
+
+}  // namespace
+
+class AssistantSteps : public AssistantPools {
+protected:
+    void TearDown() override {
+        SetPrinterMetricsSource(nullptr);
+        ApplicationPrinter() = printer;
+        AssistantPools::TearDown();
+    }
+    // Types `value` (in the field's unit) into a measure field as a person does: a click into
+    // it, everything selected, the number typed; then `leave` (Tab leaves it, Return is Enter).
+    void typeInto(QAbstractSpinBox* edit, double value, Qt::Key leave) {
+        ASSERT_TRUE(edit->isVisible() && edit->isEnabled()) << edit->objectName().toStdString();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        const bool whole = qobject_cast<QSpinBox*>(edit) != nullptr;
+        QTest::keyClicks(edit, whole ? QString::number(int(value)) : edit->locale().toString(value, 'f', 2));
+        QTest::keyClick(edit, leave);
+    }
+    template <class T = QDoubleSpinBox>
+    T* field(const char* name) {
+        auto* edit = main().findChild<T*>(QLatin1String(name));
+        EXPECT_NE(edit, nullptr) << name;
+        return edit;
+    }
+    TLQPrinterSetup printer = ApplicationPrinter();
+};
+
+TEST_F(AssistantSteps, TypedMeasuresInTheAreaStepMoveAndSizeTheCurrentArea) {
+    layoutOfPage(21, 29.7f);
+    TBereich* image = imageArea(1, 1, 4, 3, 1);
+    main().UpdateCommands();
+    ASSERT_TRUE(main().Action(C::LayoutAreaMeasures)->isEnabled());  // a current area
+    main().Action(C::LayoutAreaMeasures)->trigger();  // "Bereichsmaße &einstellen..."
+    ASSERT_EQ(main().CurrentStep(), 6);
+    EXPECT_EQ(main().StepPanel(), steps.EditArea);
+    EXPECT_EQ(main().PoolPanel(), steps.Pools.Frames);
+    EXPECT_EQ(main().StepTabs()->currentIndex(), 2);
+    TSEditAreaForm* form = steps.EditArea;
+    auto* left = static_cast<QDoubleSpinBox*>(form->Field(TAreaMeasure::Left));
+    auto* right = static_cast<QDoubleSpinBox*>(form->Field(TAreaMeasure::Right));
+    auto* bottom = static_cast<QDoubleSpinBox*>(form->Field(TAreaMeasure::Bottom));
+    auto* frameWidth = static_cast<QDoubleSpinBox*>(form->Field(TAreaMeasure::FrameWidth));
+    auto* gapX = static_cast<QDoubleSpinBox*>(form->Field(TAreaMeasure::GapX));
+    EXPECT_DOUBLE_EQ(left->value(), 1.0);
+    EXPECT_DOUBLE_EQ(right->value(), 5.0);  // left + width
+    EXPECT_DOUBLE_EQ(bottom->value(), 4.0);
+
+    // Leaving a field applies it: the area moves, its size stays.
+    typeInto(left, 2.5, Qt::Key_Tab);
+    const TLQTemplateArea& a = image->TmplArea();
+    EXPECT_FLOAT_EQ(a.Left, 2.5f);
+    EXPECT_FLOAT_EQ(a.Width, 4.0f);
+    EXPECT_DOUBLE_EQ(right->value(), 6.5);
+    ASSERT_TRUE(view().CanUndo());
+    // Enter in the step applies the focused field: the bottom edge lands at 20 cm.
+    typeInto(bottom, 20, Qt::Key_Return);
+    EXPECT_EQ(main().CurrentStep(), 6);
+    EXPECT_FLOAT_EQ(a.Top, 17.0f);
+    EXPECT_FLOAT_EQ(a.Height, 3.0f);
+    // The frame width keeps the frame's shape with "Verhältnis erhalten", else only the width.
+    ASSERT_TRUE(form->KeepRatioBox->isChecked());
+    typeInto(frameWidth, 8, Qt::Key_Return);
+    EXPECT_FLOAT_EQ(a.CellWidth, 8.0f);
+    EXPECT_FLOAT_EQ(a.CellHeight, 6.0f);
+    EXPECT_FLOAT_EQ(a.Width, 8.0f);  // one column: the area follows its frame
+    form->KeepRatioBox->click();
+    typeInto(frameWidth, 5, Qt::Key_Tab);
+    EXPECT_FLOAT_EQ(a.CellWidth, 5.0f);
+    EXPECT_FLOAT_EQ(a.CellHeight, 6.0f);
+    // Two columns: the gap counts in the area's width.
+    image->TmplArea().Cols = 2;
+    typeInto(gapX, 1, Qt::Key_Return);
+    EXPECT_FLOAT_EQ(a.GapX, 1.0f);
+    EXPECT_FLOAT_EQ(a.Width, 11.0f);
+    // Undo takes the typed measures back one by one.
+    view().Undo();
+    ASSERT_EQ(view().AreaCount(), 1);
+    EXPECT_FLOAT_EQ(view().AreaControl(0)->TmplArea().GapX, 0.5f);
+
+    // Without an area every field is disabled; "Neu" makes an area of the selected format.
+    view().Selector().Clear();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(left->isEnabled());
+    clickCell(steps.Pools.Frames->Grid(), 0);
+    const TLQFrame format = *steps.Pools.Frames->CurrentFormat();
+    const int before = view().AreaCount();
+    click(form->NewBtn);
+    ASSERT_EQ(view().AreaCount(), before + 1);
+    ASSERT_NE(preview->CurrentArea(), nullptr);
+    EXPECT_FLOAT_EQ(preview->CurrentArea()->TmplArea().CellWidth, format.Width);
+    EXPECT_FLOAT_EQ(preview->CurrentArea()->TmplArea().CellHeight, format.Height);
+    EXPECT_TRUE(left->isEnabled());
+    click(form->DeleteBtn);
+    EXPECT_EQ(view().AreaCount(), before);
+    click(form->DoneBtn);
+    EXPECT_EQ(main().CurrentStep(), 4);
+}
+
+TEST_F(AssistantSteps, TheStretchFieldSizesAnImageFromItsNaturalWidthAndSetsATextAreasFontSize) {
+    layoutOfPage(21, 29.7f);
+    TBereich* image = imageArea(1, 1, 4, 4, 1);
+    TLQImage* picture = poolPicture(QStringLiteral("square.png"), 300, 300);
+    ASSERT_TRUE(image->SetImage(TLQImageRef(picture)));
+    const double natural = picture->GetCMWidth();
+    ASSERT_GT(natural, 0);
+    clickTab(2);
+    ASSERT_EQ(main().CurrentStep(), 6);
+    auto* size = static_cast<QSpinBox*>(steps.EditArea->Field(TAreaMeasure::Stretch));
+    EXPECT_EQ(steps.EditArea->SizeLabel->text(), LangString(1253));
+    EXPECT_EQ(size->value(), Round(image->TmplArea().CellWidth * 100 / natural));
+    typeInto(size, 50, Qt::Key_Return);
+    EXPECT_NEAR(image->TmplArea().CellWidth, natural / 2, 1e-4);
+    EXPECT_NEAR(image->TmplArea().CellHeight, natural / 2, 1e-4);  // the square frame stays square
+
+    // A text area: no frame or gaps; the same field is its font size.
+    TBereich* text = view().NewArea(2, 2, 10, 10);
+    TLQText words;
+    words.Lines = {QStringLiteral("Gruß")};
+    text->ApplyText(words);
+    view().Selector().Clear();
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, text->Bounds().center());
+    ASSERT_EQ(preview->CurrentArea(), text);
+    EXPECT_FALSE(steps.EditArea->Field(TAreaMeasure::FrameWidth)->isEnabled());
+    EXPECT_FALSE(steps.EditArea->TakeButton()->isEnabled());
+    EXPECT_EQ(steps.EditArea->SizeLabel->text(), LangString(1254));
+    typeInto(size, 20, Qt::Key_Tab);
+    EXPECT_EQ(text->TmplArea().Text.Font.Size, 20);
+}
+
+TEST_F(AssistantSteps, TheDetailsToolBarFieldsApplyToTheCurrentAreaUnderModernControl) {
+    layoutOfPage(21, 29.7f);
+    TBereich* image = imageArea(1, 1, 4, 3, 1);
+    click(main().ModernButton());
+    ASSERT_EQ(main().CurrentStep(), 9);
+    main().resize(1600, 700);  // the whole tool bar in view, none of it in its overflow menu
+    main().Action(C::ViewToolbarDetails)->trigger();  // "&Details"
+    auto* details = main().findChild<QToolBar*>(QStringLiteral("DetailsToolbar"));
+    ASSERT_TRUE(details && details->isVisible());
+    auto* left = field("SEAreaLeftEdt");
+    auto* bottom = field("SEAreaHeightEdt");
+    auto* frameWidth = field("SEFrameWidthEdt");
+    ASSERT_TRUE(left && bottom && frameWidth);
+    EXPECT_DOUBLE_EQ(left->value(), 1.0);
+    typeInto(left, 3, Qt::Key_Tab);
+    EXPECT_FLOAT_EQ(image->TmplArea().Left, 3.0f);
+    // Enter applies and gives the focus back to the layout.
+    typeInto(bottom, 10, Qt::Key_Return);
+    EXPECT_FLOAT_EQ(image->TmplArea().Top, 7.0f);
+    EXPECT_FALSE(bottom->hasFocus());
+    typeInto(frameWidth, 8, Qt::Key_Return);  // "Verhältnis erhalten" is ticked
+    EXPECT_FLOAT_EQ(image->TmplArea().CellWidth, 8.0f);
+    EXPECT_FLOAT_EQ(image->TmplArea().CellHeight, 6.0f);
+    auto* angle = field<QSpinBox>("SEAreaAngleEdt");
+    typeInto(angle, 90, Qt::Key_Return);
+    EXPECT_EQ(image->TmplArea().Angle, 90);
+
+    // Two areas and none current: the positions move the selection as a whole.
+    TBereich* other = view().NewArea(2, 2, 20, 10);
+    view().Selector().Clear();
+    view().Selector().Select(image, false);
+    view().Selector().Select(other, false);
+    main().UpdateCommands();
+    ASSERT_EQ(preview->CurrentArea(), nullptr);
+    const float imageLeft = image->TmplArea().Left, otherLeft = other->TmplArea().Left;
+    const double selectionLeft = std::min(imageLeft, otherLeft);
+    EXPECT_NEAR(left->value(), selectionLeft, 0.01);
+    typeInto(left, selectionLeft + 1, Qt::Key_Tab);
+    EXPECT_NEAR(image->TmplArea().Left, imageLeft + 1, 1e-4);
+    EXPECT_NEAR(other->TmplArea().Left, otherLeft + 1, 1e-4);
+
+    // A shape's line width, on the notebook's "Draw" page.
+    TBereich* box = view().NewArea(3, 3, 2, 14);
+    box->TmplArea().Kind = TLQTemplateArea::Rectangle;
+    box->TmplArea().CellWidth = box->TmplArea().CellHeight = 0;  // a shape has no image cells
+    box->UpdateBounds(0);
+    view().Selector().Clear();
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, box->Bounds().center());
+    ASSERT_EQ(preview->CurrentArea(), box);
+    typeInto(field("LineWidthEdt"), 0.3, Qt::Key_Tab);
+    EXPECT_NEAR(box->TmplArea().LineWidth, 0.3, 1e-5);
+}
+
+TEST_F(AssistantSteps, TheOrderStepGivesTheCurrentAreaThePoolsNumberAndOrdersOrClearsThemAll) {
+    layoutOfPage(21, 29.7f);
+    imageArea(2, 12, 4, 4, 1);
+    TBereich* upper = imageArea(8, 2, 4, 4, 1);
+    const auto numberAt = [this](float top) {
+        for (int i = 0; i < view().AreaCount(); ++i)
+            if (view().AreaControl(i)->TmplArea().Top == top) return view().AreaControl(i)->TmplArea().AreaNumber;
+        return -1;
+    };
+    clickTab(4);
+    ASSERT_EQ(main().CurrentStep(), 8);
+    EXPECT_EQ(main().StepPanel(), steps.Order);
+    ASSERT_EQ(main().PoolPanel(), steps.OrderPool);
+    EXPECT_TRUE(steps.OrderPool->isVisible());
+    EXPECT_GE(steps.OrderPool->Highest(), 9);
+    // A number chosen in the pool, then "Auswahl": the current area takes it.
+    ASSERT_EQ(preview->CurrentArea(), upper);
+    clickCell(steps.OrderPool->Grid(), 7);
+    ASSERT_EQ(steps.OrderPool->CurrentNumber(), 7);
+    click(steps.Order->TakeButton());
+    EXPECT_EQ(numberAt(2), 7);
+    // Enter in the pool presses "Auswahl" too; undo gives the number before.
+    clickCell(steps.OrderPool->Grid(), 4);
+    QTest::keyClick(steps.OrderPool->Grid()->viewport(), Qt::Key_Return);
+    EXPECT_EQ(numberAt(2), 4);
+    view().Undo();
+    EXPECT_EQ(numberAt(2), 7);
+
+    // "Automatisch ordnen": the empty image areas in reading order, top first.
+    click(steps.Order->AutoBtn);
+    EXPECT_EQ(numberAt(2), 1);
+    EXPECT_EQ(numberAt(12), 2);
+    click(steps.Order->ClearBtn);
+    EXPECT_EQ(numberAt(2), 0);
+    EXPECT_EQ(numberAt(12), 0);
+
+    // A text area takes a number only when its text names an image.
+    TBereich* caption = view().NewArea(2, 6, 20, 2);
+    TLQText words;
+    words.Lines = {QStringLiteral("Urlaub")};
+    caption->ApplyText(words);
+    view().Selector().Clear();
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, caption->Bounds().center());
+    ASSERT_EQ(preview->CurrentArea(), caption);
+    EXPECT_FALSE(steps.Order->TakeButton()->isEnabled());
+    words.Lines = {QStringLiteral("Am <") + ModelSettings().ImageWord + QStringLiteral("Datum>")};
+    caption->ApplyText(words);
+    steps.Order->Refresh();
+    EXPECT_TRUE(steps.Order->TakeButton()->isEnabled());
+}
+
+TEST_F(AssistantSteps, GroesseManuellOffersThePrintersPaperAndAppliesTheConfirmedSizeInThePageStep) {
+    click(steps.Start->NewBtn);
+    ASSERT_EQ(main().CurrentStep(), 2);
+    QCoreApplication::processEvents();
+    const auto confirm = [](double* width, double* height, QString* name) {
+        pooltest::onNextDialog([=](QWidget* dialog) {
+            *width = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("WidthEdt"))->value();
+            *height = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("HeightEdt"))->value();
+            *name = dialog->findChild<QLineEdit*>(QStringLiteral("NameEdt"))->text();
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::LeftButton);
+        });
+    };
+    double width = 0, height = 0;
+    QString name;
+    // A printer that does not answer: 2480 × 3508 pixels at 300 ppi, 20.997 × 29.70 cm, which
+    // the dialog's two decimals show and give as 21.00 × 29.70.
+    SetPrinterMetricsSource(nullptr);
+    confirm(&width, &height, &name);
+    click(steps.Pages->ManualBtn);
+    EXPECT_EQ(name, QStringLiteral("Other"));
+    EXPECT_DOUBLE_EQ(width, 21.0);
+    EXPECT_DOUBLE_EQ(height, 29.7);
+    EXPECT_FLOAT_EQ(view().Template().Page.Width, 21.0f);
+    EXPECT_FLOAT_EQ(view().Template().Page.Height, 29.7f);
+    EXPECT_EQ(main().CurrentStep(), 2);  // the step stays
+    // A printer with Letter paper: 8.5 × 11 inches.
+    SetPrinterMetricsSource(std::make_shared<LetterPrinter>());
+    confirm(&width, &height, &name);
+    click(steps.Pages->ManualBtn);
+    EXPECT_DOUBLE_EQ(width, 21.59);
+    EXPECT_DOUBLE_EQ(height, 27.94);
+    EXPECT_FLOAT_EQ(view().Template().Page.Width, 21.59f);
+    EXPECT_EQ(main().CurrentStep(), 2);
+    // Cancelled: nothing changes.
+    pooltest::onNextDialog([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("CancelBtn")), Qt::LeftButton);
+    });
+    SetPrinterMetricsSource(nullptr);
+    click(steps.Pages->ManualBtn);
+    EXPECT_FLOAT_EQ(view().Template().Page.Width, 21.59f);
+}
+
+TEST_F(AssistantSteps, ThePrintStepShowsThePrintSettingsAndModernControlPutsTheImagePoolIntoItsTab) {
+    layoutOfPage(21, 29.7f);
+    click(steps.Layout->DoneBtn);
+    ASSERT_EQ(main().CurrentStep(), 4);
+    EXPECT_EQ(main().PoolKind(), int(kPrintSettings));
+    EXPECT_EQ(main().PoolPanel(), steps.PrintSettings);
+    EXPECT_TRUE(steps.PrintSettings->isVisible());
+    click(steps.Print->BackBtn);
+    ASSERT_EQ(main().CurrentStep(), 3);
+    EXPECT_FALSE(steps.PrintSettings->isVisible());
+    EXPECT_FALSE(view().PageFormat().has_value());  // the layout's own page again
+    EXPECT_FLOAT_EQ(view().PageWidth(), 21.0f);
+
+    click(main().ModernButton());
+    ASSERT_EQ(main().CurrentStep(), 9);
+    EXPECT_EQ(pool->parentWidget(), main().PoolBarTab(0));  // "Bilder"
+    EXPECT_TRUE(pool->isVisible());
+    main().Action(C::ViewClassic)->trigger();
+    ASSERT_EQ(main().CurrentStep(), 3);
+    EXPECT_EQ(main().PoolPanel(), pool);
+    EXPECT_TRUE(pool->isVisible());
+}
+
+TEST_F(AssistantSteps, ATemplateNamingAnInstalledPrinterAndPaperChoosesThemWhenThePrintableAreaIsShown) {
+    const QStringList printers = TLQPrinter().Printers();
+    if (printers.isEmpty()) GTEST_SKIP() << "no print queue (scripts/services starts the cups-pdf queues)";
+    const QString queue = printers.back();
+    TLQTemplate chosen;
+    chosen.Page.Width = 14.8f;
+    chosen.Page.Height = 21.0f;
+    chosen.PrinterName = queue.left(std::max<qsizetype>(1, queue.size() - 2));  // a prefix names it
+    chosen.PaperCode = QPageSize(QPageSize::A5).windowsId();
+    ApplicationPrinter().PrinterName.clear();  // the system's default
+    ApplicationPrinter().PageSize = QPageSize(QPageSize::A4);
+    // Unticked: the printer stays.
+    main().Action(C::ViewPrintable)->setChecked(false);
+    const QString before = ApplicationPrinter().PrinterName;
+    steps.Start->OnTakeTemplate(chosen);
+    EXPECT_EQ(ApplicationPrinter().PrinterName, before);
+    EXPECT_EQ(ApplicationPrinter().PageSize.id(), QPageSize::A4);
+    // Ticked: the first queue whose name begins with the template's, with its paper.
+    main().Action(C::ViewPrintable)->setChecked(true);
+    main().ShowStep(1);
+    steps.Start->OnTakeTemplate(chosen);
+    EXPECT_TRUE(ApplicationPrinter().PrinterName.startsWith(chosen.PrinterName)) << ApplicationPrinter().PrinterName.toStdString();
+    EXPECT_EQ(ApplicationPrinter().PageSize.id(), QPageSize::A5);
+    EXPECT_EQ(main().CurrentStep(), 3);
 }
