@@ -1,10 +1,11 @@
 // lqsteps: the program started as a user starts it, then led through the assistant's steps for
 // screenshots. Once the window is shown it goes to each step named, lets the window settle and
-// takes the X screen with ImageMagick's `import -window root` as OUTDIR/step-N.png; then it
-// switches to the modern control with its tool bars (OUTDIR/modern.png) and ends. Needs an X
-// display (Xvfb). A layout named on the command line opens in step 3, as in the program.
+// takes the X screen with ImageMagick's `import -window root` as OUTDIR/step-N.png; "m" in the
+// list presses the button that switches between the modern control with its tool bars and the
+// classic one (OUTDIR/modern.png, then OUTDIR/classic.png). Needs an X display (Xvfb). A layout
+// named on the command line opens in step 3, as in the program.
 //
-//   lqsteps OUTDIR [LAYOUT.qlt] [--lang CODE] [--steps 1,2,3,...] [--size WxH]
+//   lqsteps OUTDIR [LAYOUT.qlt] [--lang CODE] [--steps 3,m,m,2,1,...] [--size WxH]
 //
 // Exit status: 0, 1 when a screenshot could not be taken, 2 usage.
 #include <QApplication>
@@ -24,7 +25,7 @@ namespace {
 // Leads the window through the steps, one screenshot each, from the event loop.
 class TStepTour : public QObject {
 public:
-    TStepTour(TMainForm& main, QString out, QList<int> steps, QSize size)
+    TStepTour(TMainForm& main, QString out, QStringList steps, QSize size)
         : FMain(main), FOut(std::move(out)), FSteps(std::move(steps)), FSize(size) {}
 
     void Begin() {
@@ -37,18 +38,18 @@ private:
 
     void Next() {
         if (FSteps.isEmpty()) {
-            if (!FModernDone) {
-                FModernDone = true;
-                FMain.ModernButton()->click();
-                later([this] { Take(QStringLiteral("modern")); });
-                return;
-            }
             QApplication::exit(FFailed ? 1 : 0);
             return;
         }
-        const int step = FSteps.takeFirst();
-        FMain.ShowStep(step);
-        later([this, step] { Take(QStringLiteral("step-%1").arg(step)); });
+        const QString step = FSteps.takeFirst();
+        if (step == QLatin1String("m")) {
+            FModern = !FModern;
+            FMain.ModernButton()->click();
+            later([this] { Take(FModern ? QStringLiteral("modern") : QStringLiteral("classic")); });
+            return;
+        }
+        FMain.ShowStep(step.toInt());
+        later([this, step] { Take(QStringLiteral("step-") + step); });
     }
 
     void Take(const QString& name) {
@@ -64,9 +65,9 @@ private:
 
     TMainForm& FMain;
     QString FOut;
-    QList<int> FSteps;
+    QStringList FSteps;
     QSize FSize;
-    bool FModernDone = false;
+    bool FModern = false;
     bool FFailed = false;
 };
 
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(LQ_VERSION));
     QString out, language;
     QStringList files;
-    QList<int> steps = {1, 2, 3, 4, 6, 8, 19, 20};
+    QStringList steps = {QStringLiteral("3"), QStringLiteral("m"), QStringLiteral("m"), QStringLiteral("1")};
     QSize size(1280, 1024);
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -88,8 +89,7 @@ int main(int argc, char** argv) {
         if (args[i] == "--lang" && hasValue) {
             language = args[++i];
         } else if (args[i] == "--steps" && hasValue) {
-            steps.clear();
-            for (const QString& step : args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts)) steps << step.toInt();
+            steps = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
         } else if (args[i] == "--size" && hasValue) {
             const QStringList wh = args[++i].split(QLatin1Char('x'));
             if (wh.size() == 2) size = QSize(wh[0].toInt(), wh[1].toInt());
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         } else if (!args[i].startsWith(QLatin1String("--"))) {
             files << args[i];
         } else {
-            std::fputs("usage: lqsteps OUTDIR [LAYOUT.qlt] [--lang CODE] [--steps 1,2,3,...] [--size WxH]\n", stderr);
+            std::fputs("usage: lqsteps OUTDIR [LAYOUT.qlt] [--lang CODE] [--steps 3,m,m,2,1,...] [--size WxH]\n", stderr);
             return 2;
         }
     }
