@@ -215,10 +215,7 @@ TSEditAreaForm::TSEditAreaForm(TLPreviewForm& preview, QWidget* parent)
     Column()->addWidget(fields);
 
     NewBtn = Tagged(AddButton("NewBtn", QStringLiteral("Neu"), [this] { NewArea(); }), 437);
-    DeleteBtn = Tagged(AddButton("DeleteBtn", QStringLiteral("Löschen"), [this] {
-        FPreview.DeleteSelection();
-        Refresh();
-    }), 438);
+    DeleteBtn = AddDeleteButton([this] { FPreview.DeleteSelection(); });
     DoneBtn = AddDoneButton();
     StartBtn = AddStartButton();
 }

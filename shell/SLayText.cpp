@@ -18,10 +18,7 @@ TSLayTextForm::TSLayTextForm(TLPreviewForm& preview, QWidget* parent)
     Column()->insertWidget(0, TextEdit);
     connect(TextEdit, &QPlainTextEdit::textChanged, this, [this] { TextTyped(); });
     NewBtn = Tagged(AddButton("NewBtn", QStringLiteral("Neu"), [this] { NewTextArea(); }), 437);
-    DeleteBtn = Tagged(AddButton("DeleteBtn", QStringLiteral("Löschen"), [this] {
-        FPreview.DeleteSelection();
-        Refresh();
-    }), 438);
+    DeleteBtn = AddDeleteButton([this] { FPreview.DeleteSelection(); });
     FontBtn = Tagged(AddButton("FontBtn", QStringLiteral("Schriftart"), [this] {
         TBereich* area = FPreview.CurrentArea();
         if (!area || !area->IsTextArea() || !FontDialog) return;

@@ -32,10 +32,7 @@ TSLayoutForm::TSLayoutForm(TLPreviewForm& preview, QWidget* parent)
     : TStepForm(3, 436, QStringLiteral("Bilder zuweisen und vervielfältigen"), 800, parent), FPreview(preview) {
     setObjectName(QStringLiteral("SLayoutForm"));
     NewBtn = Tagged(AddButton("NewBtn", QStringLiteral("Neu"), [this] { NewArea(); }), 437);
-    DeleteBtn = Tagged(AddButton("DeleteBtn", QStringLiteral("Löschen"), [this] {
-        FPreview.DeleteSelection();
-        Refresh();
-    }), 438);
+    DeleteBtn = AddDeleteButton([this] { FPreview.DeleteSelection(); });
 
     // The arrows: fewer or more columns (left, right) and rows (up, down).
     auto* arrows = new QGridLayout;

@@ -18,10 +18,7 @@ TSOrderForm::TSOrderForm(TLPreviewForm& preview, QWidget* parent)
         if (const std::optional<TLQFrame> format = SelectedFrame ? SelectedFrame() : std::nullopt) NewFormatArea(FPreview, *format);
         Refresh();
     }), 437);
-    DeleteBtn = Tagged(AddButton("DeleteBtn", QStringLiteral("Löschen"), [this] {
-        FPreview.DeleteSelection();
-        Refresh();
-    }), 438);
+    DeleteBtn = AddDeleteButton([this] { FPreview.DeleteSelection(); });
     DoneBtn = AddDoneButton();
     StartBtn = AddStartButton();
 }

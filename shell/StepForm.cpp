@@ -10,7 +10,7 @@
 
 namespace {
 // The tags the controls of every step form share.
-constexpr int kInfoTag = 420, kTakeTag = 421, kStartTag = 422, kDoneTag = 423;
+constexpr int kInfoTag = 420, kTakeTag = 421, kStartTag = 422, kDoneTag = 423, kDeleteTag = 438;
 }  // namespace
 
 void TStepForm::SetTag(QObject* control, int tag) { control->setProperty(kTagProperty, tag); }
@@ -69,6 +69,13 @@ QPushButton* TStepForm::AddDoneButton() {
     return Tagged(AddButton("DoneBtn", QStringLiteral("Fertig"), [this] {
         if (ShowStep) ShowStep(4);
     }), kDoneTag);
+}
+
+QPushButton* TStepForm::AddDeleteButton(std::function<void()> deleteSelection) {
+    return Tagged(AddButton("DeleteBtn", QStringLiteral("Löschen"), [this, deleteSelection = std::move(deleteSelection)] {
+        deleteSelection();
+        Refresh();
+    }), kDeleteTag);
 }
 
 void TStepForm::Run(const std::function<void()>& action) {

@@ -58,6 +58,8 @@ protected:
     // "Start" (the question, then step 1) and "Fertig" (step 4) of the layout steps.
     QPushButton* AddStartButton();
     QPushButton* AddDoneButton();
+    // "Löschen" of the steps that edit areas: runs `deleteSelection`, then refreshes the form.
+    QPushButton* AddDeleteButton(std::function<void()> deleteSelection);
 
 private:
     int FStep;
