@@ -44,6 +44,7 @@
 #include "shell/UPImageLayout.h"
 #include "shell/UPImageScan.h"
 #include "shell/VideoCommand.h"
+#include "view/Vorlage.h"
 
 namespace {
 
@@ -895,8 +896,7 @@ void TPImagesForm::Install(TMainForm& form) {
     form.AddFactsProvider([this](TCommandFacts& f) {
         f.PoolHasImages = PoolCount() > 0;
         f.PoolSaveButtonEnabled = CurrentImage() != nullptr;
-        const QMimeData* data = QApplication::clipboard()->mimeData();
-        f.ClipboardHasImage = f.ClipboardHasImage || (data && data->hasImage());
+        f.ClipboardHasImage = f.ClipboardHasImage || ClipboardOffer().Image;
     });
     // Finding scanners starts the scan helper, which loads every SANE backend: it waits for the
     // window's first frame so that the start does not share the processor with it.

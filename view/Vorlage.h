@@ -73,6 +73,16 @@ struct TLQCmBounds {
     float Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// What the clipboard offers, for enabling commands. Read once per change of its contents: on
+// X11 every look at the clipboard is a round trip to the display server (and to the program
+// that owns the selection), and the commands' enabling looks at every refresh (a start made
+// some 2,200 of them). User-interface thread only.
+struct TClipboardOffer {
+    bool Image = false;  // a picture
+    bool Areas = false;  // areas copied by Lumquil
+};
+TClipboardOffer ClipboardOffer();
+
 class TVorlage : public QWidget {
 public:
     using TChangeEvent = std::function<void(TVorlage* sender, int changes, bool& allowChange)>;
@@ -237,6 +247,8 @@ public:
     // Pastes areas copied by a view; answers false (nothing changed) when the clipboard holds
     // none or a damaged record.
     bool Paste();
+    // Whether areas copied by this or another Lumquil are on the clipboard (from
+    // ClipboardOffer: for enabling the command; Paste reads the clipboard afresh).
     bool CanPaste() const;
     // The copies of areas read from clipboard bytes, placed as a paste places them: moved so
     // that the first lands at `target` (cm) or, without one, 0.5 cm right and down. Answers

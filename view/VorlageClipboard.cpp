@@ -47,6 +47,25 @@ QClipboard* clipboard() {
 
 }  // namespace
 
+TClipboardOffer ClipboardOffer() {
+    static TClipboardOffer offer;
+    static bool known = false;
+    QClipboard* board = clipboard();
+    if (!board) return {};
+    static bool watching = false;
+    if (!watching) {
+        watching = true;
+        QObject::connect(board, &QClipboard::dataChanged, [] { known = false; });
+    }
+    if (!known) {
+        const QMimeData* data = board->mimeData();
+        offer.Image = data && data->hasImage();
+        offer.Areas = data && data->hasFormat(kAreasMime);
+        known = true;
+    }
+    return offer;
+}
+
 void TVorlage::CopySelected() {
     QClipboard* board = clipboard();
     if (!board || !FTemplate || !FSelector->Attached()) return;
@@ -70,15 +89,13 @@ void TVorlage::CopySelected() {
     board->setMimeData(data);
 }
 
-bool TVorlage::CanPaste() const {
-    const QClipboard* board = clipboard();
-    const QMimeData* data = board ? board->mimeData() : nullptr;
-    return FTemplate && data && data->hasFormat(kAreasMime);
-}
+bool TVorlage::CanPaste() const { return FTemplate && ClipboardOffer().Areas; }
 
 bool TVorlage::Paste() {
-    if (!CanPaste()) return false;
-    const QMimeData* data = clipboard()->mimeData();
+    // Read afresh: what enabled the command may be older than the clipboard's contents.
+    const QClipboard* board = clipboard();
+    const QMimeData* data = board ? board->mimeData() : nullptr;
+    if (!FTemplate || !data || !data->hasFormat(kAreasMime)) return false;
     const TCopiedImages& copied = copiedImages();
     const bool ours = !copied.Mark.isEmpty() && data->data(kCopyMarkMime) == copied.Mark;
     // With the pointer over the view the first area lands at the pointer.

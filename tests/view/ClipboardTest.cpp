@@ -21,6 +21,29 @@ protected:
     QByteArray ClipboardRecord() const { return QApplication::clipboard()->mimeData()->data("application/x-lumquil-areas"); }
 };
 
+TEST_F(Clipboard, WhatTheClipboardOffersFollowsItsContents) {
+    QClipboard* board = QApplication::clipboard();
+    board->setText(QStringLiteral("kein Bereich"));
+    EXPECT_FALSE(view.CanPaste());
+    EXPECT_FALSE(ClipboardOffer().Image);
+    SelectOnly({Area(2, 3, 4, 4)});
+    view.CopySelected();
+    EXPECT_TRUE(view.CanPaste());
+    EXPECT_FALSE(ClipboardOffer().Image);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    board->setImage(picture);
+    EXPECT_FALSE(view.CanPaste());
+    EXPECT_TRUE(ClipboardOffer().Image);
+    // Paste reads the clipboard itself: no areas there, nothing pasted.
+    const int areas = view.AreaCount();
+    EXPECT_FALSE(view.Paste());
+    EXPECT_EQ(view.AreaCount(), areas);
+    board->clear();
+    EXPECT_FALSE(view.CanPaste());
+    EXPECT_FALSE(ClipboardOffer().Image);
+}
+
 TEST_F(Clipboard, PastedAreasLandHalfACentimetreOffOrAtThePointer) {
     TBereich* a = Area(2, 3, 4, 4, 4, 4, 1, 1);
     TBereich* b = Area(7, 4, 3, 2);
