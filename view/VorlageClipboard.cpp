@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 
 #include "view/Bereich.h"
 #include "view/Rahmen.h"
@@ -50,11 +51,12 @@ QClipboard* clipboard() {
 TClipboardOffer ClipboardOffer() {
     static TClipboardOffer offer;
     static bool known = false;
+    static QPointer<QClipboard> watched;  // the application's clipboard (a new application, a new one)
     QClipboard* board = clipboard();
     if (!board) return {};
-    static bool watching = false;
-    if (!watching) {
-        watching = true;
+    if (watched != board) {
+        watched = board;
+        known = false;
         QObject::connect(board, &QClipboard::dataChanged, [] { known = false; });
     }
     if (!known) {
