@@ -47,12 +47,21 @@ protected:
     bool scanDone() { return !pool->Scanner().Busy(); }
 };
 
-// What scanimage, SANE's own front end, makes of the same settings (a binary PNM).
+// What scanimage, SANE's own front end, makes of the same settings (a binary PNM). SANE's test
+// backend stops its reader thread with an asynchronous cancel that can catch it inside malloc,
+// and scanimage then waits for that thread for ever (the reason the program scans through its
+// own helper, which it can give up on): a scanimage that has not finished in a minute is
+// stopped and asked once more.
 QImage scanimage(const std::string& extra) {
     const lqtest::TempDir folder;
     const std::string file = folder.file("peer.pnm");
-    const lqtest::CommandResult r = lqtest::run("scanimage -d test:0 --mode Color --resolution 100 -l 0 -t 0 -x 50.8 -y 25.4 "
-                                                "--format=pnm " + extra + " -o " + lqtest::shellQuote(file));
+    const std::string command = "timeout -s KILL 60 scanimage -d test:0 --mode Color --resolution 100 -l 0 -t 0 "
+                                "-x 50.8 -y 25.4 --format=pnm " + extra + " -o " + lqtest::shellQuote(file);
+    lqtest::CommandResult r = lqtest::run(command);
+    for (int retry = 0; retry < 2 && r.exitCode == 128 + 9; ++retry) {
+        std::printf("scanimage hung (SANE's test backend); asked again\n");
+        r = lqtest::run(command);
+    }
     EXPECT_EQ(r.exitCode, 0) << r.output;
     return QImage(QString::fromStdString(file), "PPM").convertToFormat(QImage::Format_RGB32);
 }
