@@ -51,7 +51,7 @@ protected:
 // backend stops its reader thread with an asynchronous cancel that can catch it inside malloc,
 // and scanimage then waits for that thread for ever (the reason the program scans through its
 // own helper, which it can give up on): a scanimage that has not finished in a minute is
-// stopped and asked once more.
+// stopped and asked again, twice at most.
 QImage scanimage(const std::string& extra) {
     const lqtest::TempDir folder;
     const std::string file = folder.file("peer.pnm");
