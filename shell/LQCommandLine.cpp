@@ -19,6 +19,7 @@
 #include "printing/LQExport.h"
 #include "printing/LQPrintJob.h"
 #include "shell/Main.h"
+#include "shell/ProgramStart.h"
 #include "shell/ViewPrinting.h"
 
 namespace {
@@ -284,8 +285,7 @@ int RunCommandLineJob(int argc, char** argv) {
     });
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("Quorvex"));
-    QGuiApplication::setApplicationName(kApplicationTitle);
+    NameApplication({});
     {
         const TCollectedMessages messages;
         if (!LoadProgramLanguage(job.Language)) {

@@ -50,6 +50,13 @@ private:
 
 }  // namespace
 
+void NameApplication(const QString& version) {
+    QApplication::setOrganizationName(QStringLiteral("Quorvex"));
+    QApplication::setApplicationName(kApplicationTitle);
+    QApplication::setApplicationDisplayName(kApplicationTitle);
+    QApplication::setApplicationVersion(version);
+}
+
 int RunMainWindow(QApplication& app, const QStringList& arguments, int quitAfterMs,
                   const std::function<void(TMainForm&)>& shown) {
     auto splash = std::make_unique<TSplashDlg>(QApplication::applicationVersion());

@@ -124,15 +124,14 @@ bool ApplyAreaMeasure(TLPreviewForm& preview, TAreaMeasure field, double value, 
     case M::GapX: m.GapX = float(std::max(0.0, value)); break;
     case M::GapY: m.GapY = float(std::max(0.0, value)); break;
     case M::Stretch:
-        if (text) {
-            m.FontSize = std::clamp(int(std::lround(value)), 1, 255);
-        } else {
+        if (!text) {
             const double natural = a.Image() ? a.Image()->GetCMWidth() : 0;
             if (!(natural > 0) || !(value > 0) || !(ratio > 0)) return false;
             m.CellWidth = float(natural * value / 100);
             m.CellHeight = float(m.CellWidth / ratio);
+            break;
         }
-        break;
+        [[fallthrough]];  // a text area's stretch field is its font size
     case M::FontSize:
         if (!text) return false;
         m.FontSize = std::clamp(int(std::lround(value)), 1, 255);
@@ -273,11 +272,7 @@ void TSEditAreaForm::Refresh() {
     Fill(M::GapX, a.GapX);
     Fill(M::GapY, a.GapY);
     SizeLabel->setText(LangString(text ? 1254 : 1253));
-    auto* size = static_cast<QSpinBox*>(Field(M::Stretch));
-    if (!Typed(size)) {
-        const QSignalBlocker quiet(size);
-        size->setValue(text ? a.Text.Font.Size : StretchPercent(a));
-    }
+    Fill(M::Stretch, text ? a.Text.Font.Size : StretchPercent(a));
 }
 
 void TSEditAreaForm::Apply(TAreaMeasure field) {
@@ -304,11 +299,11 @@ void TSEditAreaForm::ApplyFocusedField() {
         }
 }
 
-TBereich* NewFormatArea(TLPreviewForm& preview, const TLQFrame& format) {
+TBereich* NewFormatArea(TLPreviewForm& preview, const std::optional<TLQFrame>& format) {
     TVorlage& view = preview.Preview();
-    if (!view.HasTemplate() || view.ReadOnly() || !(format.Width > 0 && format.Height > 0)) return nullptr;
+    if (!format || !view.HasTemplate() || view.ReadOnly() || !(format->Width > 0 && format->Height > 0)) return nullptr;
     view.PushUndo();
-    TBereich* area = view.NewArea(format.Height, format.Width, 0.5f, 0.5f);
+    TBereich* area = view.NewArea(format->Height, format->Width, 0.5f, 0.5f);
     if (!area) return nullptr;
     TLQTemplateArea& a = area->TmplArea();
     a.CellWidth = a.Width;
@@ -321,7 +316,7 @@ TBereich* NewFormatArea(TLPreviewForm& preview, const TLQFrame& format) {
 }
 
 void TSEditAreaForm::NewArea() {
-    if (const std::optional<TLQFrame> format = SelectedFrame ? SelectedFrame() : std::nullopt) NewFormatArea(FPreview, *format);
+    NewFormatArea(FPreview, SelectedFrame ? SelectedFrame() : std::nullopt);
     Refresh();
 }
 

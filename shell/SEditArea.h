@@ -44,8 +44,9 @@ bool TakeTyped(QAbstractSpinBox* edit);
 bool Typed(const QAbstractSpinBox* edit);
 
 // "Neu" of the frame steps: an undo step, then a new image area of `format`'s size (one row,
-// one column, position arguments 0.5, 0.5), selected. Null without an editable layout.
-TBereich* NewFormatArea(TLPreviewForm& preview, const TLQFrame& format);
+// one column, position arguments 0.5, 0.5), selected. Null without a format or an editable
+// layout.
+TBereich* NewFormatArea(TLPreviewForm& preview, const std::optional<TLQFrame>& format);
 
 class TSEditAreaForm : public TStepForm {
 public:

@@ -15,7 +15,7 @@ TSOrderForm::TSOrderForm(TLPreviewForm& preview, QWidget* parent)
     AutoBtn = Tagged(AddButton("AutoBtn", QStringLiteral("Automatisch ordnen"), [this] { AutoOrder(); }), 476);
     ClearBtn = Tagged(AddButton("ClearBtn", QStringLiteral("Ordnung löschen"), [this] { ClearOrder(); }), 477);
     NewBtn = Tagged(AddButton("NewBtn", QStringLiteral("Neu"), [this] {
-        if (const std::optional<TLQFrame> format = SelectedFrame ? SelectedFrame() : std::nullopt) NewFormatArea(FPreview, *format);
+        NewFormatArea(FPreview, SelectedFrame ? SelectedFrame() : std::nullopt);
         Refresh();
     }), 437);
     DeleteBtn = AddDeleteButton([this] { FPreview.DeleteSelection(); });

@@ -70,10 +70,7 @@ int main(int argc, char** argv) {
     if (options.done) return options.exitCode;
 
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Quorvex"));
-    QApplication::setApplicationName(kApplicationTitle);
-    QApplication::setApplicationDisplayName(kApplicationTitle);
-    QApplication::setApplicationVersion(QStringLiteral(LQ_VERSION));
+    NameApplication(QStringLiteral(LQ_VERSION));
     lqp::installQtMessageSink(kApplicationTitle);
 
     if (!LoadProgramLanguage(options.language)) return 1;

@@ -18,6 +18,7 @@
 #include "shell/Configuration.h"
 #include "shell/Help.h"
 #include "shell/Main.h"
+#include "shell/ProgramStart.h"
 #include "shell/Settings.h"
 
 namespace {
@@ -41,8 +42,7 @@ int main(int argc, char** argv) {
     if (words.isEmpty() || (words[0] != "settings" && words[0] != "help")) return usage();
 
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Quorvex"));
-    QApplication::setApplicationName(kApplicationTitle);
+    NameApplication({});
     lqp::installQtMessageSink(kApplicationTitle);
     if (!LoadProgramLanguage(language)) return 1;
     SeedDataFolder();

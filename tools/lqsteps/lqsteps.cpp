@@ -75,10 +75,7 @@ private:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Quorvex"));
-    QApplication::setApplicationName(kApplicationTitle);
-    QApplication::setApplicationDisplayName(kApplicationTitle);
-    QApplication::setApplicationVersion(QStringLiteral(LQ_VERSION));
+    NameApplication(QStringLiteral(LQ_VERSION));
     QString out, language;
     QStringList files;
     QStringList steps = {QStringLiteral("3"), QStringLiteral("m"), QStringLiteral("m"), QStringLiteral("1")};
