@@ -143,9 +143,9 @@ TLQPrintThread::TLQPrintThread(std::unique_ptr<TLQTemplate> layout, std::unique_
       FPrinter(std::move(printer)),
       FPageWidth(pageWidth),
       FPageHeight(pageHeight),
-      FContext(context),
       FProgress(context, std::move(progress)),
       FDone(std::move(done)),
+      FEnd(context, [this] { End(); }),
       FThread(&TLQPrintThread::Run, this) {}
 
 TLQPrintThread::~TLQPrintThread() {
@@ -167,11 +167,19 @@ void TLQPrintThread::Run() {
     FLayout.reset();
     FPrinter.reset();
     // The end is told on the context's thread, which then lets this object go.
-    QMetaObject::invokeMethod(
-        FContext,
-        [this, outcome] {
-            if (FDone) FDone(outcome);
-            delete this;
-        },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard lock(FOutcomeMutex);
+        FOutcome = outcome;
+    }
+    FEnd.Post();
+}
+
+void TLQPrintThread::End() {
+    TLQPrintOutcome outcome;
+    {
+        std::lock_guard lock(FOutcomeMutex);
+        outcome = FOutcome;
+    }
+    if (FDone) FDone(outcome);
+    delete this;
 }

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "imaging/LQProgress.h"
@@ -97,12 +98,17 @@ private:
                    float pageHeight, QObject* context, TLQJobProgress::Receiver progress, Completion done);
     ~TLQPrintThread();
     void Run();
+    void End();  // on the context's thread: tells the outcome, then lets this object go
 
     std::unique_ptr<TLQTemplate> FLayout;
     std::unique_ptr<TLQPrinter> FPrinter;
     float FPageWidth, FPageHeight;
-    QObject* FContext;  // lives until the job has told its end
     TLQJobProgress FProgress;
     Completion FDone;
-    std::thread FThread;
+    // The outcome crosses from the job's thread under this mutex, and the end is posted through
+    // the program's one queued call (which carries nothing else).
+    std::mutex FOutcomeMutex;
+    TLQPrintOutcome FOutcome;
+    TLQQueuedCall FEnd;
+    std::thread FThread;  // last: it starts at once
 };
