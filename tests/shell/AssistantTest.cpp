@@ -533,8 +533,9 @@ TEST_F(Assistant, EveryTaggedControlOfTheStepFormsHasItsTextInBothCatalogs) {
             EXPECT_TRUE(text == de.value(CaptionId(tag)) || text.startsWith(de.value(CaptionId(tag)) + QStringLiteral(" (")))
                 << name << ": " << text.toStdString();
             EXPECT_FALSE(en.value(CaptionId(tag)).isEmpty()) << name;
-            if (auto* widget = qobject_cast<QWidget*>(control); widget && !widget->toolTip().isEmpty() && de.contains(HintId(tag)))
+            if (auto* widget = qobject_cast<QWidget*>(control); widget && !widget->toolTip().isEmpty() && de.contains(HintId(tag))) {
                 EXPECT_EQ(de.value(HintId(tag)), widget->toolTip()) << name;
+            }
         }
         EXPECT_GT(tagged, 0);
     }
